@@ -1,0 +1,140 @@
+#include "cp866.h"
+
+namespace console {
+namespace {
+
+// Unicode equivalents of 0x00..0x1F and 0x7F: the graphic forms a text screen shows.
+constexpr char16_t kControls[32] = {
+    0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
+    0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
+    0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,
+    0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC,
+};
+constexpr char16_t kDelete = 0x2302;
+
+// Unicode equivalents of 0x80..0xFF.
+constexpr char16_t kHigh[128] = {
+    // 0x80: А..Я
+    0x0410, 0x0411, 0x0412, 0x0413, 0x0414, 0x0415, 0x0416, 0x0417,
+    0x0418, 0x0419, 0x041A, 0x041B, 0x041C, 0x041D, 0x041E, 0x041F,
+    0x0420, 0x0421, 0x0422, 0x0423, 0x0424, 0x0425, 0x0426, 0x0427,
+    0x0428, 0x0429, 0x042A, 0x042B, 0x042C, 0x042D, 0x042E, 0x042F,
+    // 0xA0: а..п
+    0x0430, 0x0431, 0x0432, 0x0433, 0x0434, 0x0435, 0x0436, 0x0437,
+    0x0438, 0x0439, 0x043A, 0x043B, 0x043C, 0x043D, 0x043E, 0x043F,
+    // 0xB0: shades and box drawing
+    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556,
+    0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,
+    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,
+    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,
+    0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,
+    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
+    // 0xE0: р..я
+    0x0440, 0x0441, 0x0442, 0x0443, 0x0444, 0x0445, 0x0446, 0x0447,
+    0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F,
+    // 0xF0
+    0x0401, 0x0451, 0x0404, 0x0454, 0x0407, 0x0457, 0x040E, 0x045E,
+    0x00B0, 0x2219, 0x00B7, 0x221A, 0x2116, 0x00A4, 0x25A0, 0x00A0,
+};
+
+// UTF-8 forms of all 256 codes, built once: the screen's hot path is a table copy.
+struct EncodedTable {
+  char bytes[256][4];
+  std::uint8_t length[256];
+  EncodedTable() {
+    for (int c = 0; c < 256; ++c) {
+      std::string s;
+      AppendUtf8(s, Cp866ToUnicode(static_cast<std::uint8_t>(c)));
+      length[c] = static_cast<std::uint8_t>(s.size());
+      for (std::size_t i = 0; i < s.size(); ++i) bytes[c][i] = s[i];
+    }
+  }
+};
+
+const EncodedTable& Table() {
+  static const EncodedTable table;
+  return table;
+}
+
+}  // namespace
+
+char32_t Cp866ToUnicode(std::uint8_t c) {
+  if (c < 0x20) return kControls[c];
+  if (c == 0x7F) return kDelete;
+  if (c < 0x80) return c;
+  return kHigh[c - 0x80];
+}
+
+int UnicodeToCp866(char32_t u) {
+  if (u >= 0x20 && u < 0x7F) return static_cast<int>(u);
+  if (u >= 0x0410 && u <= 0x043F) return static_cast<int>(0x80 + (u - 0x0410));
+  if (u >= 0x0440 && u <= 0x044F) return static_cast<int>(0xE0 + (u - 0x0440));
+  if (u == kDelete) return 0x7F;
+  for (int c = 1; c < 32; ++c)
+    if (kControls[c] == u) return c;
+  for (int c = 0xB0; c < 0xE0; ++c)
+    if (kHigh[c - 0x80] == u) return c;
+  for (int c = 0xF0; c < 0x100; ++c)
+    if (kHigh[c - 0x80] == u) return c;
+  return -1;
+}
+
+void AppendUtf8(std::string& out, char32_t u) {
+  if (u < 0x80) {
+    out += static_cast<char>(u);
+  } else if (u < 0x800) {
+    out += static_cast<char>(0xC0 | (u >> 6));
+    out += static_cast<char>(0x80 | (u & 0x3F));
+  } else if (u < 0x10000) {
+    out += static_cast<char>(0xE0 | (u >> 12));
+    out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (u & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (u >> 18));
+    out += static_cast<char>(0x80 | ((u >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (u & 0x3F));
+  }
+}
+
+void AppendEncoded(std::string& out, std::uint8_t c, Encoding encoding, bool graphic_controls) {
+  if (c < 0x80 && (c >= 0x20 || !graphic_controls) && (c != 0x7F || !graphic_controls)) {
+    out += static_cast<char>(c);
+    return;
+  }
+  if (encoding == Encoding::Cp866) {
+    out += static_cast<char>(c);
+    return;
+  }
+  const EncodedTable& t = Table();
+  out.append(t.bytes[c], t.length[c]);
+}
+
+std::string Utf8ToCp866(std::string_view utf8) {
+  std::string out;
+  for (std::size_t i = 0; i < utf8.size();) {
+    auto b = static_cast<unsigned char>(utf8[i]);
+    int extra = b < 0x80 ? 0 : b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : -1;
+    if (extra < 0 || i + extra >= utf8.size() + (extra == 0 ? 1 : 0)) {
+      if (extra != 0) { out += '?'; ++i; continue; }
+    }
+    char32_t u = extra == 0 ? b : (b & (0x3F >> extra));
+    std::size_t k = 1;
+    for (; k <= static_cast<std::size_t>(extra) && i + k < utf8.size(); ++k)
+      u = (u << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+    i += k;
+    if (u < 0x20) { out += static_cast<char>(u); continue; }
+    int c = UnicodeToCp866(u);
+    out += c < 0 ? '?' : static_cast<char>(c);
+  }
+  return out;
+}
+
+std::string Cp866ToUtf8(std::string_view cp866, bool graphic_controls) {
+  std::string out;
+  out.reserve(cp866.size() * 2);
+  for (char c : cp866) AppendEncoded(out, static_cast<std::uint8_t>(c), Encoding::Utf8, graphic_controls);
+  return out;
+}
+
+}  // namespace console

@@ -1,0 +1,72 @@
+// Keys, and the decoder that turns the bytes a terminal sends into keys.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "cp866.h"
+
+namespace console {
+
+enum class SpecialKey : std::uint8_t {
+  None,  // the key is a character
+  Up, Down, Left, Right,
+  Home, End, Insert, Delete, PageUp, PageDown,
+  CtrlLeft, CtrlRight, CtrlHome, CtrlEnd, CtrlPageUp, CtrlPageDown,
+  F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
+  CtrlBreak,
+  Other,    // every other special key: Alt combinations, modified keys, unknown sequences
+  Refused,  // a character that code page 866 does not have
+};
+
+struct Key {
+  SpecialKey special = SpecialKey::None;
+  std::uint8_t code = 0;  // the code page 866 character when special is None
+
+  static constexpr Key Char(std::uint8_t c) { return {SpecialKey::None, c}; }
+  static constexpr Key Special(SpecialKey s) { return {s, 0}; }
+  constexpr bool IsChar() const { return special == SpecialKey::None; }
+  friend constexpr bool operator==(Key, Key) = default;
+};
+
+// Turns terminal bytes into keys. Fed in blocks; holds back an incomplete escape
+// sequence or UTF-8 character until more bytes come or the caller gives up waiting.
+//
+// Characters: ASCII and control bytes are keys of their own code (127 and 8 both
+// give Backspace, that is the character 8; CR gives 13). UTF-8 characters (or, with
+// the code page 866 encoding, single bytes) become their code page 866 code, or
+// SpecialKey::Refused. Escape sequences of the xterm family, VT220, rxvt, the Linux
+// console, tmux and screen become special keys; ESC followed by a character (Alt)
+// and any sequence not known become SpecialKey::Other, consumed whole.
+class KeyDecoder {
+ public:
+  explicit KeyDecoder(Encoding encoding = Encoding::Utf8) : encoding_(encoding) {}
+
+  // Appends bytes read from the terminal.
+  void Feed(std::string_view bytes);
+
+  // Takes the next complete key. False when no complete key is buffered.
+  bool Next(Key& key);
+
+  // True when the buffered bytes are the start of a sequence that more bytes may
+  // complete: the caller waits a short time (about 30 ms) for them, then calls Expire().
+  bool Incomplete() const;
+
+  // No more bytes came in time: a lone ESC becomes the character 27, an unfinished
+  // sequence SpecialKey::Other, an unfinished UTF-8 character SpecialKey::Refused.
+  void Expire();
+
+  // Discards everything buffered (keys typed ahead).
+  void Clear();
+
+  bool Empty() const { return start_ == buffer_.size(); }
+
+ private:
+  Encoding encoding_;
+  std::string buffer_;
+  std::size_t start_ = 0;  // first byte not yet decoded
+};
+
+}  // namespace console
