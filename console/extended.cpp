@@ -1,1 +1,211 @@
-#include "console.h"
+// Extended evaluation on the x87 unit.
+//
+// Every operation runs under a guard that selects the 64-bit significand and
+// rounding to nearest with all exceptions masked, and that puts the caller's
+// floating-point environment back afterwards: the caller's control word stays as
+// it was, and the status flags of one operation never reach the next.
+//
+// Faults are found from the values themselves, in the order invalid operation,
+// division by zero, overflow. With exceptions masked and rounding to nearest, an
+// operation overflows exactly when it yields an infinity, and an invalid one
+// yields a not-a-number; neither is ever handed back. Underflow is gradual and
+// silent.
+//
+// The logarithm and the power use the x87 instructions of their method:
+//   FLDLN2   push ln 2
+//   FYL2X    st(1) * log2 st(0), pops
+//   F2XM1    2^st(0) - 1, for |st(0)| <= 1
+//   FSCALE   st(0) * 2^trunc(st(1))
+#include "extended.h"
+
+#include <cfenv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+namespace console {
+namespace {
+
+// x87 control word fields.
+constexpr std::uint16_t kExceptionMasks = 0x003F;  // IM DM ZM OM UM PM
+constexpr std::uint16_t kPrecisionMask = 0x0300;   // PC: 11 = 64-bit significand
+constexpr std::uint16_t kRoundingMask = 0x0C00;    // RC: 00 = to nearest
+
+class ExtendedScope {
+ public:
+  ExtendedScope() {
+    std::feholdexcept(&saved_);  // clears the flags, masks every exception
+    std::uint16_t cw = 0;
+    asm volatile("fnstcw %0" : "=m"(cw));
+    cw = static_cast<std::uint16_t>((cw & ~kRoundingMask) | kPrecisionMask | kExceptionMasks);
+    asm volatile("fldcw %0" : : "m"(cw) : "memory");
+  }
+  ~ExtendedScope() { std::fesetenv(&saved_); }
+  ExtendedScope(const ExtendedScope&) = delete;
+  ExtendedScope& operator=(const ExtendedScope&) = delete;
+
+ private:
+  std::fenv_t saved_;
+};
+
+// Keeps the compiler from moving arithmetic on `v` out of the scope: the value
+// passes through an opaque step that is ordered with the scope's own.
+void Pin(long double& v) { asm volatile("" : "+t"(v)); }
+
+Checked Ok(long double v) { return {v, Fault::None}; }
+Checked Failed(Fault f) { return {0.0L, f}; }
+
+bool Finite(long double v) { return std::isfinite(v); }
+
+// The result of an operation on finite operands.
+Checked Result(long double r) {
+  if (std::isnan(r)) return Failed(Fault::Overflow);  // invalid operation
+  if (std::isinf(r)) return Failed(Fault::Overflow);
+  return Ok(r);
+}
+
+// A non-finite operand never comes from a checked step; taking one is invalid.
+template <typename Op>
+Checked Binary(long double a, long double b, Op op) {
+  if (!Finite(a) || !Finite(b)) return Failed(Fault::Overflow);
+  ExtendedScope scope;
+  Pin(a);
+  Pin(b);
+  long double r = op(a, b);
+  Pin(r);
+  return Result(r);
+}
+
+// The fields of an x87 extended value: a 64-bit significand with an explicit
+// leading bit, and a 15-bit biased exponent beside the sign.
+struct ExtendedBits {
+  std::uint64_t significand;
+  int exponent;  // unbiased, for normal values
+};
+
+ExtendedBits Bits(long double v) {
+  unsigned char raw[sizeof(long double)];
+  std::memcpy(raw, &v, sizeof raw);
+  ExtendedBits bits{};
+  std::memcpy(&bits.significand, raw, sizeof bits.significand);
+  std::uint16_t sign_exponent = 0;
+  std::memcpy(&sign_exponent, raw + 8, sizeof sign_exponent);
+  bits.exponent = static_cast<int>(sign_exponent & 0x7FFF) - 16383;
+  return bits;
+}
+
+// For an exponent of the power with a negative base: whether it is whole with a
+// magnitude below 2^64, and if so whether it is odd. Decided on the significand:
+// x = significand * 2^(exponent - 63), whole when no bit below the unit is set.
+struct Whole {
+  bool whole;
+  bool odd;
+};
+
+Whole WholeBelow2To64(long double x) {
+  ExtendedBits bits = Bits(x);
+  if (bits.exponent < 0 || bits.exponent >= 64) return {false, false};  // a fraction, or 2^64 or more
+  int unit = 63 - bits.exponent;  // position of the bit worth 1
+  std::uint64_t below = unit == 0 ? 0 : bits.significand & ((std::uint64_t{1} << unit) - 1);
+  if (below != 0) return {false, false};
+  return {true, ((bits.significand >> unit) & 1) != 0};
+}
+
+// x * log2 b for b > 0, rounded once.
+long double YLog2(long double x, long double b) {
+  long double y;
+  asm("fyl2x" : "=t"(y) : "0"(b), "u"(x) : "st(1)");
+  return y;
+}
+
+// 2^y for 0 < |y| < 16384: the square of 2^(f / 2), scaled by 2^n, with n the
+// whole part and f the fraction of |y|; inverted for a negative y.
+Checked TwoToThe(long double y) {
+  long double a = std::fabs(y);
+  long double n = std::trunc(a);
+  long double half = (a - n) / 2;  // exact: 0 <= half < 1/2
+  long double m;
+  asm("f2xm1" : "=t"(m) : "0"(half));
+  long double p = m + 1;
+  long double square = p * p;
+  long double r;
+  asm("fscale" : "=t"(r) : "0"(square), "u"(n));
+  Pin(r);
+  if (std::isinf(r)) return Failed(Fault::Overflow);
+  if (y < 0) r = 1 / r;
+  Pin(r);
+  return Ok(r);
+}
+
+// b^x for b > 0.
+Checked PositivePower(long double b, long double x) {
+  long double y = YLog2(x, b);
+  Pin(y);
+  if (std::isnan(y)) return Failed(Fault::Overflow);
+  if (std::fabs(y) >= 16384) return y > 0 ? Failed(Fault::Overflow) : Ok(0.0L);
+  if (y == 0) return Ok(1.0L);
+  return TwoToThe(y);
+}
+
+}  // namespace
+
+Checked CheckedAdd(long double a, long double b) {
+  return Binary(a, b, [](long double x, long double y) { return x + y; });
+}
+
+Checked CheckedSub(long double a, long double b) {
+  return Binary(a, b, [](long double x, long double y) { return x - y; });
+}
+
+Checked CheckedMul(long double a, long double b) {
+  return Binary(a, b, [](long double x, long double y) { return x * y; });
+}
+
+Checked CheckedDiv(long double a, long double b) {
+  if (!Finite(a) || !Finite(b)) return Failed(Fault::Overflow);
+  if (b == 0) return Failed(a == 0 ? Fault::Overflow : Fault::DivisionByZero);  // 0 / 0 is invalid
+  return Binary(a, b, [](long double x, long double y) { return x / y; });
+}
+
+Checked CheckedLn(long double t) {
+  if (!Finite(t)) return Failed(Fault::Overflow);
+  if (t <= 0) return Failed(Fault::IllegalFunctionCall);
+  ExtendedScope scope;
+  Pin(t);
+  long double r;
+  asm("fldln2\n\tfxch\n\tfyl2x" : "=t"(r) : "0"(t) : "st(1)");
+  Pin(r);
+  return Result(r);
+}
+
+Checked CheckedPow(long double b, long double x) {
+  if (!Finite(b) || !Finite(x)) return Failed(Fault::Overflow);
+  if (b == 0) {
+    if (x == 0) return Ok(1.0L);
+    return x > 0 ? Ok(0.0L) : Failed(Fault::IllegalFunctionCall);
+  }
+  ExtendedScope scope;
+  Pin(b);
+  Pin(x);
+  if (b > 0) return PositivePower(b, x);
+  if (x == 0) return Ok(1.0L);
+  Whole w = WholeBelow2To64(x);
+  if (!w.whole) return Failed(Fault::IllegalFunctionCall);
+  Checked r = PositivePower(-b, x);
+  if (r.fault == Fault::None && w.odd) r.value = -r.value;
+  return r;
+}
+
+CheckedSingle CheckedStore(long double v) {
+  // 2^128 - 2^103 lies halfway between the largest single value and 2^128, so
+  // it and everything above round beyond the single range.
+  constexpr long double kLimit = 0x1p128L - 0x1p103L;
+  if (!Finite(v) || std::fabs(v) >= kLimit) return {0.0f, Fault::Overflow};
+  ExtendedScope scope;
+  Pin(v);
+  float s = static_cast<float>(v);  // FSTP m32: one rounding, to nearest even
+  asm volatile("" : "+m"(s));
+  return {s, Fault::None};
+}
+
+}  // namespace console
