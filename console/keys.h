@@ -37,9 +37,10 @@ struct Key {
 // Characters: ASCII and control bytes are keys of their own code (127 and 8 both
 // give Backspace, that is the character 8; CR gives 13). UTF-8 characters (or, with
 // the code page 866 encoding, single bytes) become their code page 866 code, or
-// SpecialKey::Refused. Escape sequences of the xterm family, VT220, rxvt, the Linux
-// console, tmux and screen become special keys; ESC followed by a character (Alt)
-// and any sequence not known become SpecialKey::Other, consumed whole.
+// SpecialKey::Refused (so is a typed graphic form of a control code: those codes
+// come from the control keys alone). Escape sequences of the xterm family, VT220,
+// rxvt, the Linux console, tmux and screen become special keys; ESC followed by a
+// character (Alt) and any sequence not known become SpecialKey::Other, consumed whole.
 class KeyDecoder {
  public:
   explicit KeyDecoder(Encoding encoding = Encoding::Utf8) : encoding_(encoding) {}
@@ -64,9 +65,15 @@ class KeyDecoder {
   bool Empty() const { return start_ == buffer_.size(); }
 
  private:
+  // Where the bytes of an over-long sequence being skipped end: the first byte
+  // after them, and whether that byte ends the skipping.
+  std::size_t SkipEnd(bool& done) const;
+
   Encoding encoding_;
   std::string buffer_;
-  std::size_t start_ = 0;  // first byte not yet decoded
+  std::size_t start_ = 0;      // first byte not yet decoded
+  std::size_t final_end_ = 0;  // bytes before this came before Expire(): nothing joins them
+  bool skipping_ = false;      // inside an over-long sequence, discarding it to its final byte
 };
 
 }  // namespace console
