@@ -30,11 +30,16 @@ class LineEditor {
   // function-key line flag carries over from earlier entries.
   void Start(Screen* screen);
 
-  // Applies one key, echoing its effect.
+  // Applies one key, echoing its effect. A key that would make the line longer than
+  // kMaxLength changes nothing and asks for the bell; so does a Tab whose blanks
+  // would not all fit (none of them is stored).
   Step Feed(Key key);
 
   // Before waiting for a key: the cursor shown at the cursor's cell, as an underline
-  // in overwrite mode and a block in insert mode.
+  // in overwrite mode and a block in insert mode. After a last character in column
+  // W the cursor stands in column 1 of the next line, where the next character
+  // goes; on the region's bottom line the region scrolls up for it. The output
+  // position moves to the cursor too: MoveToEnd() puts it after the entry again.
   void ShowCursor();
   // While anything is being written: no cursor.
   void HideCursor();
@@ -49,12 +54,28 @@ class LineEditor {
   bool function_key_line() const { return function_key_line_; }
 
  private:
+  // Stores `chars` at the cursor as typed characters, in the current mode. False,
+  // and nothing stored, when the line would grow beyond kMaxLength.
+  bool Store(const std::string& chars);
+  // Replaces `count` characters at `at` with `with`, moves the cursor and redraws
+  // the cells that changed.
+  void Replace(std::size_t at, std::size_t count, const std::string& with, std::size_t new_cursor);
+  // Redraws the cells of characters `from` to `to` (exclusive); blanks past the end.
+  void Draw(std::size_t from, std::size_t to);
+  // The screen cell of character `index` (column 1 to W); its line may lie above
+  // the screen or, for the cell after the last character, on line H.
+  Position CellOf(std::size_t index) const;
+  // Where character writing puts character `index`: right after the one before it
+  // (column W + 1 when that one is in column W), or the start for the first.
+  Position WritePosition(std::size_t index) const;
+  int BottomLine() const;  // the bottom line of the scrolling region
+
   Screen* screen_ = nullptr;
   std::string text_;          // the entry, code page 866
   std::size_t cursor_ = 0;    // 0 (before the first character) to text_.size()
   bool insert_ = false;       // off: overwrite
   bool function_key_line_ = false;
-  Position start_{1, 1};      // screen cell of the entry's first character
+  Position start_{1, 1};      // where the entry's first character is written (column may be W + 1)
   long scrolls_at_start_ = 0; // screen->scrolls() when start_ was taken
 };
 
