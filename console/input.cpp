@@ -76,21 +76,11 @@ StreamItem ReadStream(Runtime& s, Key& key) {
     key = Key::Char(b);
     return StreamItem::Key;
   }
-  // A UTF-8 character: one key, a code page 866 code or refused.
-  int extra = (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : -1;
-  key = Key::Special(SpecialKey::Refused);
-  if (extra < 0) return StreamItem::Key;
-  Fill(s, static_cast<std::size_t>(extra));
-  char32_t u = b & (0x3F >> extra);
-  for (int k = 0; k < extra; ++k) {
-    if (s.input_pos >= s.input.size()) return StreamItem::Key;
-    auto c = static_cast<unsigned char>(s.input[s.input_pos]);
-    if ((c & 0xC0) != 0x80) return StreamItem::Key;  // the byte starts something else
-    u = (u << 6) | (c & 0x3F);
-    ++s.input_pos;
-  }
-  int code = UnicodeToCp866(u);
-  if (code >= 0) key = Key::Char(static_cast<std::uint8_t>(code));
+  // A UTF-8 character: one key, decoded as the keyboard decodes it.
+  --s.input_pos;
+  Fill(s, 4);
+  std::string_view rest(s.input.data() + s.input_pos, s.input.size() - s.input_pos);
+  s.input_pos += DecodeTypedCharacter(rest, true, s.encoding, key);
   return StreamItem::Key;
 }
 

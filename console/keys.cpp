@@ -371,6 +371,14 @@ Decoded Decode(std::string_view in, bool final, Encoding encoding) {
 
 }  // namespace
 
+std::size_t DecodeTypedCharacter(std::string_view in, bool final, Encoding encoding, Key& key) {
+  if (in.empty()) return 0;
+  Decoded d = DecodeCharacter(in, final, encoding);
+  if (d.outcome != Outcome::Key) return 0;
+  key = d.key;
+  return d.length;
+}
+
 void KeyDecoder::Feed(std::string_view bytes) {
   if (start_ == buffer_.size()) {
     buffer_.clear();

@@ -31,6 +31,12 @@ struct Key {
   friend constexpr bool operator==(Key, Key) = default;
 };
 
+// One typed character at the start of `in`, decoded as the keyboard decodes it
+// (strict UTF-8; a character the code page lacks, or the graphic form of a control
+// code, is SpecialKey::Refused, one key per invalid byte). Returns the bytes used, or
+// 0 when `in` may be the start of a longer character and `final` is false.
+std::size_t DecodeTypedCharacter(std::string_view in, bool final, Encoding encoding, Key& key);
+
 // Turns terminal bytes into keys. Fed in blocks; holds back an incomplete escape
 // sequence or UTF-8 character until more bytes come or the caller gives up waiting.
 //
