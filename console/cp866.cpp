@@ -1,5 +1,7 @@
 #include "cp866.h"
 
+#include <cstring>
+
 namespace console {
 namespace {
 
@@ -37,33 +39,46 @@ constexpr char16_t kHigh[128] = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x2116, 0x00A4, 0x25A0, 0x00A0,
 };
 
-// UTF-8 forms of all 256 codes, built once: the screen's hot path is a table copy.
-struct EncodedTable {
-  char bytes[256][4];
-  std::uint8_t length[256];
-  EncodedTable() {
-    for (int c = 0; c < 256; ++c) {
-      std::string s;
-      AppendUtf8(s, Cp866ToUnicode(static_cast<std::uint8_t>(c)));
-      length[c] = static_cast<std::uint8_t>(s.size());
-      for (std::size_t i = 0; i < s.size(); ++i) bytes[c][i] = s[i];
-    }
-  }
-};
-
-const EncodedTable& Table() {
-  static const EncodedTable table;
-  return table;
-}
-
-}  // namespace
-
-char32_t Cp866ToUnicode(std::uint8_t c) {
+constexpr char32_t UnicodeOf(std::uint8_t c) {
   if (c < 0x20) return kControls[c];
   if (c == 0x7F) return kDelete;
   if (c < 0x80) return c;
   return kHigh[c - 0x80];
 }
+
+constexpr EncodedChar EncodeUtf8(char32_t u) {
+  EncodedChar e{};
+  if (u < 0x80) {
+    e.bytes[0] = static_cast<char>(u);
+    e.length = 1;
+  } else if (u < 0x800) {
+    e.bytes[0] = static_cast<char>(0xC0 | (u >> 6));
+    e.bytes[1] = static_cast<char>(0x80 | (u & 0x3F));
+    e.length = 2;
+  } else {
+    e.bytes[0] = static_cast<char>(0xE0 | (u >> 12));
+    e.bytes[1] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+    e.bytes[2] = static_cast<char>(0x80 | (u & 0x3F));
+    e.length = 3;
+  }
+  return e;
+}
+
+constexpr Utf8Tables MakeTables() {
+  Utf8Tables t{};
+  for (int c = 0; c < 256; ++c) {
+    t.screen[c] = EncodeUtf8(UnicodeOf(static_cast<std::uint8_t>(c)));
+    bool control = c < 0x20 || c == 0x7F;
+    t.stream[c] = control ? EncodedChar{{static_cast<char>(c), 0, 0}, 1} : t.screen[c];
+  }
+  return t;
+}
+
+}  // namespace
+
+constinit const Utf8Tables kUtf8 = MakeTables();
+
+char32_t Cp866ToUnicode(std::uint8_t c) { return UnicodeOf(c); }
 
 int UnicodeToCp866(char32_t u) {
   if (u >= 0x20 && u < 0x7F) return static_cast<int>(u);
@@ -98,16 +113,33 @@ void AppendUtf8(std::string& out, char32_t u) {
 }
 
 void AppendEncoded(std::string& out, std::uint8_t c, Encoding encoding, bool graphic_controls) {
-  if (c < 0x80 && (c >= 0x20 || !graphic_controls) && (c != 0x7F || !graphic_controls)) {
-    out += static_cast<char>(c);
-    return;
-  }
   if (encoding == Encoding::Cp866) {
     out += static_cast<char>(c);
     return;
   }
-  const EncodedTable& t = Table();
-  out.append(t.bytes[c], t.length[c]);
+  const EncodedChar& e = (graphic_controls ? kUtf8.screen : kUtf8.stream)[c];
+  out.append(e.bytes, e.length);
+}
+
+void AppendEncodedText(std::string& out, std::string_view text, Encoding encoding, bool graphic_controls) {
+  if (encoding == Encoding::Cp866) {
+    out.append(text);
+    return;
+  }
+  const EncodedChar* table = graphic_controls ? kUtf8.screen : kUtf8.stream;
+  const std::size_t size = out.size();
+  char* p;
+  const std::size_t n = text.size();
+  // Four bytes copied per character (the last is overwritten by the next one or cut
+  // off below), so that the room holds one byte more.
+  out.resize(size + 3 * n + 1);
+  p = out.data() + size;
+  for (std::size_t i = 0; i < n; ++i) {
+    const EncodedChar& e = table[static_cast<unsigned char>(text[i])];
+    std::memcpy(p, &e, 4);
+    p += e.length;
+  }
+  out.resize(static_cast<std::size_t>(p - out.data()));
 }
 
 std::string Utf8ToCp866(std::string_view utf8) {

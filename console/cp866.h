@@ -23,6 +23,22 @@ char32_t Cp866ToUnicode(std::uint8_t c);
 // The graphic forms of the control codes map back to those codes.
 int UnicodeToCp866(char32_t u);
 
+// The UTF-8 forms of the 256 codes, for the screen (control codes as graphic forms)
+// and for the stream (control codes as the bytes they are).
+struct EncodedChar {
+  char bytes[3];
+  std::uint8_t length;
+};
+static_assert(sizeof(EncodedChar) == 4, "copied as one 4-byte word");
+struct Utf8Tables {
+  EncodedChar screen[256];
+  EncodedChar stream[256];
+};
+extern const Utf8Tables kUtf8;
+
+// Appends a whole text in one pass: the hot path of every line written.
+void AppendEncodedText(std::string& out, std::string_view text, Encoding encoding, bool graphic_controls);
+
 // Appends the encoded form of one character. With `graphic_controls` the control
 // codes 1 to 31 and 127 are written as their graphic forms (on the screen);
 // without it they stay the bytes they are (in stream output).

@@ -4,6 +4,8 @@
 // character, and let only blanks follow.
 #include "entry_conversion.h"
 
+#include <array>
+
 #include <bit>
 #include <cmath>
 #include <cstddef>
@@ -377,9 +379,37 @@ EntryResult ConvertBased(Scanner& in) {
 
 }  // namespace
 
+namespace {
+
+// Powers of ten up to 10^27 are exact in a 64-bit significand.
+constexpr int kExactPowers = 27;
+constexpr auto kPowersOfTen = [] {
+  std::array<long double, kExactPowers + 1> p{};
+  p[0] = 1.0L;
+  for (int i = 1; i <= kExactPowers; ++i) p[i] = p[i - 1] * 10.0L;
+  return p;
+}();
+
+// True when the x87 unit rounds to nearest with a 64-bit significand, as it does
+// unless a caller changed it.
+bool ExtendedNearest() {
+  std::uint16_t cw = 0;
+  asm volatile("fnstcw %0" : "=m"(cw));
+  return (cw & 0x0F00) == 0x0300;
+}
+
+}  // namespace
+
 double ScaleDecimal(std::uint64_t digits, std::int64_t power) {
   if (digits == 0 || power < kLowestPower) return 0.0;
   if (power > kHighestPower) return std::numeric_limits<double>::infinity();
+  // The common case: one correctly rounded extended operation with an exact power
+  // gives the same 64 bits as the exact computation below.
+  if (power >= -kExactPowers && power <= kExactPowers && ExtendedNearest()) {
+    long double x = static_cast<long double>(digits);
+    long double r = power >= 0 ? x * kPowersOfTen[power] : x / kPowersOfTen[-power];
+    return static_cast<double>(r);
+  }
   return ToDouble(power >= 0 ? ScaleUp(digits, power) : ScaleDown(digits, -power));
 }
 

@@ -2,8 +2,8 @@
 //
 // Every operation runs under a guard that selects the 64-bit significand and
 // rounding to nearest with all exceptions masked, and that puts the caller's
-// floating-point environment back afterwards: the caller's control word stays as
-// it was, and the status flags of one operation never reach the next.
+// control word and x87 status flags back afterwards: the flags of one operation
+// never reach the next.
 //
 // Faults are found from the values themselves, in the order invalid operation,
 // division by zero, overflow. With exceptions masked and rounding to nearest, an
@@ -33,19 +33,39 @@ constexpr std::uint16_t kRoundingMask = 0x0C00;    // RC: 00 = to nearest
 
 class ExtendedScope {
  public:
+  // Cheap on the common path: a control word that is already right is left alone,
+  // and only the x87 flags are touched (the operations never use SSE).
   ExtendedScope() {
-    std::feholdexcept(&saved_);  // clears the flags, masks every exception
-    std::uint16_t cw = 0;
-    asm volatile("fnstcw %0" : "=m"(cw));
-    cw = static_cast<std::uint16_t>((cw & ~kRoundingMask) | kPrecisionMask | kExceptionMasks);
-    asm volatile("fldcw %0" : : "m"(cw) : "memory");
+    asm volatile("fnstcw %0" : "=m"(saved_cw_));
+    wanted_cw_ = static_cast<std::uint16_t>((saved_cw_ & ~kRoundingMask) | kPrecisionMask | kExceptionMasks);
+    if (wanted_cw_ != saved_cw_) asm volatile("fldcw %0" : : "m"(wanted_cw_) : "memory");
+    asm volatile("fnstsw %0" : "=m"(saved_sw_));
   }
-  ~ExtendedScope() { std::fesetenv(&saved_); }
+  ~ExtendedScope() {
+    std::uint16_t sw = 0;
+    asm volatile("fnstsw %0" : "=m"(sw));
+    const std::uint16_t before = saved_sw_ & kStatusFlags;
+    if ((sw & kStatusFlags) != before) {
+      if (before == 0) {
+        asm volatile("fnclex" : : : "memory");
+      } else {
+        // The caller had flags of its own: put back exactly those.
+        std::uint16_t env[14];
+        asm volatile("fnstenv %0" : "=m"(env));
+        env[2] = static_cast<std::uint16_t>((env[2] & ~kStatusFlags & ~0x8080) | before);
+        asm volatile("fldenv %0" : : "m"(env) : "memory");
+      }
+    }
+    if (wanted_cw_ != saved_cw_) asm volatile("fldcw %0" : : "m"(saved_cw_) : "memory");
+  }
   ExtendedScope(const ExtendedScope&) = delete;
   ExtendedScope& operator=(const ExtendedScope&) = delete;
 
  private:
-  std::fenv_t saved_;
+  static constexpr std::uint16_t kStatusFlags = 0x007F;  // IE DE ZE OE UE PE SF
+  std::uint16_t saved_cw_ = 0;
+  std::uint16_t wanted_cw_ = 0;
+  std::uint16_t saved_sw_ = 0;
 };
 
 // Keeps the compiler from moving arithmetic on `v` out of the scope: the value

@@ -50,7 +50,16 @@ void Screen::PutChar(std::uint8_t c) {
 }
 
 void Screen::PutText(std::string_view text) {
-  for (char c : text) PutChar(static_cast<std::uint8_t>(c));
+  // A line's worth at a time: the characters that fit before column W + 1.
+  while (!text.empty()) {
+    if (position_.column > width_) NewLine();
+    ScrollIfStartedOnBottomLine();
+    std::size_t room = static_cast<std::size_t>(width_ - position_.column + 1);
+    std::string_view part = text.substr(0, room);
+    AppendEncodedText(out_, part, options_.encoding, true);
+    position_.column += static_cast<int>(part.size());
+    text.remove_prefix(part.size());
+  }
 }
 
 void Screen::NewLine() {
@@ -105,7 +114,8 @@ void Stream::PutChar(std::uint8_t c) {
 }
 
 void Stream::PutText(std::string_view text) {
-  for (char c : text) PutChar(static_cast<std::uint8_t>(c));
+  AppendEncodedText(out_, text, encoding_, false);
+  column_ += static_cast<int>(text.size());
 }
 
 void Stream::NewLine() {
