@@ -1,1 +1,193 @@
-#include "console.h"
+// The text form of a single value.
+//
+// The stages follow the rule: the first 17 significant digits of the exact value
+// (truncated), rounding to 16 digits by the 17th, rounding to 7 digits by the 8th
+// alone, then fixed or exponent notation. Only the 17 truncated digits matter: a
+// remainder of one half or more at the 16th digit is exactly a 17th digit of 5 or
+// more. They come from exact integer arithmetic: a single value is m * 2^q with
+// m < 2^24, so m * 2^q * 10^s is an integer product of m with 5^s shifted by q + s
+// bits (at most 166 bits wide), or, for the values of 10^17 and more, one 128-bit
+// by 64-bit division.
+#include "number_format.h"
+
+#include <array>
+#include <bit>
+#include <cassert>
+#include <cstdint>
+#include <cstring>
+
+namespace console {
+namespace {
+
+__extension__ typedef unsigned __int128 Uint128;
+
+// Scale of the smallest subnormal, 2^-149 = 1.4E-45: 10^61 brings it to 17 digits.
+constexpr int kMaxScale = 61;
+
+// 5^s for s = 0 to kMaxScale in three 64-bit limbs, least significant first.
+struct Limbs3 {
+  std::uint64_t limb[3];
+};
+
+constexpr std::array<Limbs3, kMaxScale + 1> MakePowersOfFive() {
+  std::array<Limbs3, kMaxScale + 1> table{};
+  table[0] = {{1, 0, 0}};
+  for (int s = 1; s <= kMaxScale; ++s) {
+    Uint128 carry = 0;
+    for (int i = 0; i < 3; ++i) {
+      Uint128 product = static_cast<Uint128>(table[s - 1].limb[i]) * 5 + carry;
+      table[s].limb[i] = static_cast<std::uint64_t>(product);
+      carry = product >> 64;
+    }
+  }
+  return table;
+}
+
+constexpr std::array<Limbs3, kMaxScale + 1> kPowersOfFive = MakePowersOfFive();
+static_assert(kPowersOfFive[kMaxScale].limb[2] < (std::uint64_t{1} << 40),
+              "m * 5^61 must fit in three limbs");
+
+static_assert(std::endian::native == std::endian::little, "digits are laid out as words");
+
+// "00" to "99".
+constexpr std::array<char[2], 100> MakePairs() {
+  std::array<char[2], 100> pairs{};
+  for (int i = 0; i < 100; ++i) {
+    pairs[i][0] = static_cast<char>('0' + i / 10);
+    pairs[i][1] = static_cast<char>('0' + i % 10);
+  }
+  return pairs;
+}
+constexpr std::array<char[2], 100> kPairs = MakePairs();
+
+constexpr std::uint64_t kZeros = 0x3030'3030'3030'3030;  // eight '0' bytes
+
+constexpr std::uint64_t kTen7 = 10'000'000;
+constexpr std::uint64_t kTen16 = 10'000'000'000'000'000;
+constexpr std::uint64_t kTen17 = 100'000'000'000'000'000;
+
+// floor(e2 * log10 2), exact for |e2| <= 1650; here e2 is -149 to 127.
+constexpr int FloorLog10Pow2(int e2) { return (e2 * 78913) >> 18; }
+
+// floor(m * 2^q * 10^s) for a result below 2^64.
+std::uint64_t ScaledFloor(std::uint32_t m, int q, int s) {
+  if (s < 0) {
+    // m * 2^q / 10^t = (m * 2^(q - t)) / 5^t; here q > t, so the shift loses nothing.
+    int t = -s;
+    assert(q >= t && q - t + 24 <= 128);
+    Uint128 numerator = static_cast<Uint128>(m) << (q - t);
+    return static_cast<std::uint64_t>(numerator / kPowersOfFive[t].limb[0]);
+  }
+  const Limbs3& p = kPowersOfFive[s];
+  int shift = q + s;
+  if (shift >= 0) return (static_cast<std::uint64_t>(m) * p.limb[0]) << shift;
+  // The three-limb product m * 5^s, then its bits from -shift upwards.
+  Uint128 r0 = static_cast<Uint128>(m) * p.limb[0];
+  Uint128 r1 = static_cast<Uint128>(m) * p.limb[1] + (r0 >> 64);
+  Uint128 r2 = static_cast<Uint128>(m) * p.limb[2] + (r1 >> 64);
+  Uint128 low = (r1 << 64) | static_cast<std::uint64_t>(r0);
+  Uint128 high = (r2 << 64) | static_cast<std::uint64_t>(r1);
+  int k = -shift;
+  assert(k < 128);
+  return static_cast<std::uint64_t>(k < 64 ? low >> k : high >> (k - 64));
+}
+
+}  // namespace
+
+std::size_t FormatNumberTo(float value, char* out) {
+  const std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
+  const bool negative = (bits >> 31) != 0;
+  const std::uint32_t field = (bits >> 23) & 0xFF;
+  const std::uint32_t fraction = bits & 0x7FFFFF;
+  out[0] = negative ? '-' : ' ';
+  if (field == 0xFF) {
+    // Never reached: extended evaluation faults before a non-finite value exists.
+    out[1] = '?';
+    return 2;
+  }
+  if (field == 0 && fraction == 0) {
+    out[0] = ' ';
+    out[1] = '0';
+    return 2;
+  }
+
+  // The magnitude is m * 2^q exactly.
+  const std::uint32_t m = field == 0 ? fraction : (fraction | 0x800000);
+  const int q = field == 0 ? -149 : static_cast<int>(field) - 150;
+  const int e2 = q + (31 - std::countl_zero(m));  // 2^e2 <= magnitude < 2^(e2+1)
+
+  // 17 truncated significant digits: 10^exp10 <= magnitude < 10^(exp10+1) and the
+  // magnitude is digits17 * 10^(exp10 - 16) plus less than one unit.
+  int exp10 = FloorLog10Pow2(e2);
+  std::uint64_t digits17 = ScaledFloor(m, q, 16 - exp10);
+  assert(digits17 >= kTen16 && digits17 < 10 * kTen17);
+  if (digits17 >= kTen17) {
+    digits17 /= 10;
+    ++exp10;
+  }
+
+  // 16 digits, a 17th digit of 5 or more rounding up: that carry reaches the first 8
+  // digits only through 8 nines.
+  const std::uint64_t tail = digits17 % 1'000'000'000;  // digits 9 to 17
+  const std::uint64_t digits8 = digits17 / 1'000'000'000 + (tail >= 999'999'995 ? 1 : 0);
+
+  // 7 digits by the 8th alone, carrying through nines.
+  std::uint32_t digits = static_cast<std::uint32_t>((digits8 + 5) / 10);
+  if (digits == kTen7) {
+    digits = static_cast<std::uint32_t>(kTen7 / 10);
+    ++exp10;
+  }
+
+  // The 7 digit values, trailing zeros included, one a byte of one word, d1 in the
+  // lowest byte: split into 4-digit lanes, then pairs, then single digits.
+  const std::uint64_t lanes = (digits / 10'000) | (std::uint64_t{digits % 10'000} << 32);
+  const std::uint64_t hundreds = ((lanes * 5243) >> 19) & 0x0000'007F'0000'007F;  // v / 100
+  const std::uint64_t pairs = hundreds | ((lanes - hundreds * 100) << 16);
+  const std::uint64_t tens = ((pairs * 103) >> 10) & 0x000F'000F'000F'000F;  // v / 10
+  const std::uint64_t values = (tens | ((pairs - tens * 10) << 8)) >> 8;  // 0 to 9 a byte
+  const std::uint64_t word = values + kZeros;  // the characters; the 8th is '0'
+
+  // k: d1 ... dk without trailing zeros; the magnitude is that integer times 10^e.
+  const int k = (63 - std::countl_zero(values)) / 8 + 1;
+  const int e = exp10 - k + 1;
+
+  // Each notation is written as whole words; bytes past the end are harmless. The
+  // text is at most 13 bytes and no store passes out[12].
+  if (e < -7 || e + k > 7) {
+    out[1] = static_cast<char>(word);
+    out[2] = '.';
+    const std::uint64_t others = word >> 8;  // d2 onwards
+    std::memcpy(out + 3, &others, 8);
+    char* p = out + (k > 1 ? 2 + k : 2);
+    p[0] = 'E';
+    p[1] = exp10 < 0 ? '-' : '+';
+    std::memcpy(p + 2, kPairs[exp10 < 0 ? -exp10 : exp10], 2);
+    return static_cast<std::size_t>(p + 4 - out);
+  }
+  const int before = e + k;  // digits before the point, at most 7
+  if (before >= k) {
+    // The digits followed by zeros: the first `before` bytes of the word.
+    std::memcpy(out + 1, &word, 8);
+    return static_cast<std::size_t>(1 + before);
+  }
+  if (before > 0) {
+    const std::uint64_t head = word & ((std::uint64_t{1} << (8 * before)) - 1);
+    const std::uint64_t text = head | (std::uint64_t{'.'} << (8 * before)) | ((word ^ head) << 8);
+    std::memcpy(out + 1, &text, 8);
+    return static_cast<std::size_t>(2 + k);
+  }
+  // A point, -before zeros (at most 6), then the digits.
+  const int zeros = -before;
+  out[1] = '.';
+  const std::uint64_t text =
+      (word << (8 * zeros)) | (kZeros & ((std::uint64_t{1} << (8 * zeros)) - 1));
+  std::memcpy(out + 2, &text, 8);
+  return static_cast<std::size_t>(2 + zeros + k);
+}
+
+std::string FormatNumber(float value) {
+  char text[kMaxNumberText];
+  return std::string(text, FormatNumberTo(value, text));
+}
+
+}  // namespace console
