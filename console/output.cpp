@@ -19,10 +19,11 @@ int Width() {
 }
 
 // An item that does not fit in the columns left starts a new line; at column 1 it
-// is written where it stands, however long.
+// is written where it stands, however long. Signed: a stream column can lie past
+// W + 1, and then no item fits.
 void Fit(std::size_t length) {
   int column = CurrentColumn();
-  if (column != 1 && length > static_cast<std::size_t>(Width() - column + 1)) NewLine();
+  if (column != 1 && static_cast<long long>(length) > Width() - column + 1) NewLine();
 }
 
 void Write(std::string_view text) {
