@@ -33,6 +33,9 @@ void Publish(const Runtime& s) {
   state.height = s.screen->height();
   state.function_key_line = s.editor.function_key_line();
   state.linux_console = s.linux_console;
+  if (s.screen->cursor_shown())
+    state.cursor = s.screen->cursor_shape() == CursorShape::Block ? terminal::ScreenState::Cursor::Block
+                                                                  : terminal::ScreenState::Cursor::Underline;
   terminal::PublishScreenState(state);
 }
 

@@ -93,6 +93,8 @@ void Screen::DrawFunctionKeyLine(bool on) {
 }
 
 void Screen::ShowCursor(CursorShape shape) {
+  cursor_shown_ = true;
+  cursor_shape_ = shape;
   if (options_.linux_console) {
     out_ += shape == CursorShape::Underline ? "\x1b[?2c" : "\x1b[?4c";
   } else {
@@ -101,7 +103,10 @@ void Screen::ShowCursor(CursorShape shape) {
   out_ += "\x1b[?25h";
 }
 
-void Screen::HideCursor() { out_ += "\x1b[?25l"; }
+void Screen::HideCursor() {
+  cursor_shown_ = false;
+  out_ += "\x1b[?25l";
+}
 
 void Screen::RestoreCursor() {
   out_ += options_.linux_console ? "\x1b[?0c" : "\x1b[0 q";

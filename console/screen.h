@@ -69,6 +69,9 @@ class Screen {
   void HideCursor();
   // The cursor visible in the terminal's own default shape.
   void RestoreCursor();
+  // Whether the program shows the cursor now, and in which shape.
+  bool cursor_shown() const { return cursor_shown_; }
+  CursorShape cursor_shape() const { return cursor_shape_; }
 
   // Bytes not yet sent to the terminal. The terminal layer takes and clears them.
   std::string& pending() { return out_; }
@@ -82,6 +85,8 @@ class Screen {
   Position position_;
   Options options_;
   bool scroll_before_first_char_ = false;
+  bool cursor_shown_ = false;
+  CursorShape cursor_shape_ = CursorShape::Underline;
   long scrolls_ = 0;
   std::string out_;
 };

@@ -21,6 +21,7 @@ volatile sig_atomic_t g_column = 1;
 volatile sig_atomic_t g_height = 25;
 volatile sig_atomic_t g_function_key_line = 0;
 volatile sig_atomic_t g_linux_console = 0;
+volatile sig_atomic_t g_cursor = 0;
 
 // Async-signal-safe formatting into a fixed buffer.
 struct Buffer {
@@ -53,6 +54,7 @@ ScreenState CurrentState() {
   s.height = g_height;
   s.function_key_line = g_function_key_line != 0;
   s.linux_console = g_linux_console != 0;
+  s.cursor = static_cast<ScreenState::Cursor>(g_cursor);
   return s;
 }
 
@@ -74,7 +76,13 @@ void FormatSetUp(const ScreenState& s, Buffer& b) {
     b.Add("r");
   }
   b.AddCursorPosition(s.line, s.column);
-  b.Add("\x1b[?25l");
+  // Continued while number entry waits for a key: its cursor is shown again.
+  switch (s.cursor) {
+    case ScreenState::Cursor::Hidden: b.Add("\x1b[?25l"); return;
+    case ScreenState::Cursor::Underline: b.Add(s.linux_console ? "\x1b[?2c" : "\x1b[3 q"); break;
+    case ScreenState::Cursor::Block: b.Add(s.linux_console ? "\x1b[?4c" : "\x1b[1 q"); break;
+  }
+  b.Add("\x1b[?25h");
 }
 
 void WriteRaw(int fd, const char* data, std::size_t size) {
@@ -219,6 +227,7 @@ void PublishScreenState(const ScreenState& state) {
   g_height = state.height;
   g_function_key_line = state.function_key_line;
   g_linux_console = state.linux_console;
+  g_cursor = static_cast<sig_atomic_t>(state.cursor);
 }
 
 std::string RestoreSequence(const ScreenState& state) {

@@ -47,6 +47,9 @@ struct ScreenState {
   int height = 25;
   bool function_key_line = false;
   bool linux_console = false;
+  // How the program shows the cursor: hidden, or visible in one of its two shapes.
+  enum class Cursor { Hidden, Underline, Block };
+  Cursor cursor = Cursor::Hidden;
 };
 void PublishScreenState(const ScreenState& state);
 
@@ -54,7 +57,7 @@ void PublishScreenState(const ScreenState& state);
 // stood, visible in the terminal's own shape, the function-key line blanked.
 std::string RestoreSequence(const ScreenState& state);
 // The bytes that set the screen up again: the scrolling region 1..H-1, the cursor
-// put back where it stood and hidden.
+// put back where it stood, hidden or shown as the program showed it.
 std::string SetUpSequence(const ScreenState& state);
 
 }  // namespace console::terminal
