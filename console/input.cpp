@@ -110,13 +110,17 @@ const std::string& ReadEntry(Runtime& s) {
   } else {
     // Shown on the screen as if typed; with stream output nothing is shown.
     editor.Start(s.screen_output ? &*s.screen : nullptr);
+    bool line_begun = false;
     for (;;) {
       Key key;
       StreamItem item = ReadStream(s, key);
       if (item == StreamItem::End) {
-        if (editor.text().empty()) FatalError(62);
-        break;  // a last line without a line end still counts
+        // A last line without a line end still counts, also when its bytes left it
+        // empty ("1", backspace); only no line at all is the end of the input.
+        if (!line_begun) FatalError(62);
+        break;
       }
+      line_begun = true;
       if (item == StreamItem::LineEnd) key = Key::Char('\r');
       LineEditor::Step step = editor.Feed(key);
       if (step.bell) Beep();
