@@ -86,6 +86,17 @@ StreamItem ReadStream(Runtime& s, Key& key) {
 
 // ---- Number entry --------------------------------------------------------
 
+// Feeds one key to the editor. True at Enter; a break ends the run.
+bool Apply(LineEditor& editor, Key key) {
+  LineEditor::Step step = editor.Feed(key);
+  if (step.bell) Beep();
+  if (step.outcome == LineEditor::Outcome::Break) {
+    editor.MoveToEnd();
+    BreakProgram();
+  }
+  return step.outcome == LineEditor::Outcome::Enter;
+}
+
 // Reads one entry line with the editor. Returns at Enter; a break or the end of
 // the input ends the run.
 const std::string& ReadEntry(Runtime& s) {
@@ -99,13 +110,7 @@ const std::string& ReadEntry(Runtime& s) {
         key = ReadKeyboard(s);
         editor.HideCursor();
       }
-      LineEditor::Step step = editor.Feed(key);
-      if (step.bell) Beep();
-      if (step.outcome == LineEditor::Outcome::Enter) break;
-      if (step.outcome == LineEditor::Outcome::Break) {
-        editor.MoveToEnd();
-        BreakProgram();
-      }
+      if (Apply(editor, key)) break;
     }
   } else {
     // Shown on the screen as if typed; with stream output nothing is shown.
@@ -122,13 +127,7 @@ const std::string& ReadEntry(Runtime& s) {
       }
       line_begun = true;
       if (item == StreamItem::LineEnd) key = Key::Char('\r');
-      LineEditor::Step step = editor.Feed(key);
-      if (step.bell) Beep();
-      if (step.outcome == LineEditor::Outcome::Enter) break;
-      if (step.outcome == LineEditor::Outcome::Break) {
-        editor.MoveToEnd();
-        BreakProgram();
-      }
+      if (Apply(editor, key)) break;
     }
   }
   editor.MoveToEnd();

@@ -23,8 +23,8 @@ namespace {
 
 int ScreenFd(const Runtime& s) { return s.screen_output ? STDOUT_FILENO : s.console_fd; }
 
-void Publish(const Runtime& s) {
-  if (!s.screen) return;
+// What the signal handlers need to give the screen back or set it up again.
+terminal::ScreenState StateOfScreen(const Runtime& s) {
   terminal::ScreenState state;
   state.fd = ScreenFd(s);
   Position p = s.screen->position();
@@ -36,7 +36,11 @@ void Publish(const Runtime& s) {
   if (s.screen->cursor_shown())
     state.cursor = s.screen->cursor_shape() == CursorShape::Block ? terminal::ScreenState::Cursor::Block
                                                                   : terminal::ScreenState::Cursor::Underline;
-  terminal::PublishScreenState(state);
+  return state;
+}
+
+void Publish(const Runtime& s) {
+  if (s.screen) terminal::PublishScreenState(StateOfScreen(s));
 }
 
 }  // namespace
@@ -120,13 +124,7 @@ void EndRun(int status, bool return_prompt) {
   if (return_prompt && s.keyboard_input && s.screen_output) ReturnPrompt();
   Flush();
   if (s.screen) {
-    terminal::ScreenState state;
-    Position p = s.screen->position();
-    state.line = p.line;
-    state.column = p.column > s.screen->width() ? s.screen->width() : p.column;
-    state.height = s.screen->height();
-    state.function_key_line = s.editor.function_key_line();
-    state.linux_console = s.linux_console;
+    terminal::ScreenState state = StateOfScreen(s);
     terminal::WriteAll(ScreenFd(s), terminal::RestoreSequence(state));
     state.fd = -1;
     terminal::PublishScreenState(state);
