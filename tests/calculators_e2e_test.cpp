@@ -19,31 +19,14 @@
 #include <gtest/gtest.h>
 
 #include "support/process.h"
+#include "support/dialogue.h"
 #include "support/pty_session.h"
 
 namespace {
 
 using namespace testsupport;
+using namespace testsupport::dialogue;
 using namespace std::chrono_literals;
-
-// --- The dialogue's texts, as a UTF-8 terminal shows them ---------------------------
-
-constexpr std::string_view kPromptS = "Проводимость грунта S(См/м) ";
-constexpr std::string_view kPromptR = "Длина сближения R(км) ";
-constexpr std::string_view kPromptL = "Длина плеча питания L(км) ";
-constexpr std::string_view kPromptN = "Расстояние от ТП до РШ N(км) ";
-constexpr std::string_view kPromptP = "Число поездов Р ";
-constexpr std::string_view kPromptA = "Ширина сближения А(м) ";
-constexpr std::string_view kPromptI = "Ток к.з. I(A) ";
-constexpr std::string_view kLabelK = "Коэф. уменьшения влияющего тока K =";
-constexpr std::string_view kLabelI = "Результирующий нагрузочный ток I =";
-constexpr std::string_view kLabelI1 = "Эквивалентный влияющий ток I1 =";
-constexpr std::string_view kLabelM = "Взаимная индуктивность M =";
-constexpr std::string_view kLabelU = "Опасное напряжение для кабеля без металлической оболочки и брони U =";
-constexpr std::string_view kLabelU1 = "Опасное напряжение для кабеля в металлической оболочке без брони U1 =";
-constexpr std::string_view kLabelU2 = "Опасное напряжение для кабеля в металлической оболочке с броней U2 =";
-constexpr std::string_view kQuestion = "Считать при других исходных данных (1/0)?";
-constexpr std::string_view kReturnPrompt = "Press any key to return to system";
 
 // Columns of the question: the cursor stands right after its "?".
 constexpr int kQuestionColumns = 41;
@@ -57,18 +40,6 @@ std::string ModuleOf(Calc c) { return c == Calc::kLoad ? "LOADCALC" : "SCCALC  "
 std::vector<std::string_view> PromptsOf(Calc c) {
   if (c == Calc::kLoad) return {kPromptS, kPromptR, kPromptL, kPromptN, kPromptP, kPromptA};
   return {kPromptS, kPromptR, kPromptI, kPromptA};
-}
-
-std::string Cat(std::initializer_list<std::string_view> parts) {
-  std::string out;
-  for (std::string_view p : parts) out += p;
-  return out;
-}
-
-// Screen text: a line as Line() shows it, without its trailing blanks.
-std::string Trimmed(std::string_view line) {
-  std::size_t end = line.find_last_not_of(' ');
-  return std::string(line.substr(0, end == std::string_view::npos ? 0 : end + 1));
 }
 
 // Lines joined by LF, as stream output ends them; the last one gets no line end.
@@ -94,26 +65,6 @@ std::vector<std::string> EntryLines(Calc c, const std::vector<std::string>& valu
   auto prompts = PromptsOf(c);
   for (std::size_t i = 0; i < values.size(); ++i) lines.push_back(std::string(prompts[i]) + values[i]);
   return lines;
-}
-
-// The offset in each code position ("0003:0015") is the line of the failing step in
-// its source file; it is masked, once its form is checked, so that the tests do not
-// change with every edit of the programs. The file number stays.
-bool IsHex4(std::string_view s) {
-  if (s.size() < 4) return false;
-  for (char c : s.substr(0, 4))
-    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
-  return true;
-}
-
-std::string MaskAddresses(std::string out) {
-  constexpr std::string_view kAt = " at address ";
-  for (std::size_t at = out.find(kAt); at != std::string::npos; at = out.find(kAt, at + 1)) {
-    std::string_view code = std::string_view(out).substr(at + kAt.size());
-    if (code.size() >= 10 && IsHex4(code) && code[4] == ':' && IsHex4(code.substr(5)) && code[9] == '\n')
-      out.replace(at + kAt.size() + 5, 4, "XXXX");
-  }
-  return out;
 }
 
 // The fatal message line as the stream holds it (LF before and after).

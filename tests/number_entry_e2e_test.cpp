@@ -13,37 +13,22 @@
 #include <gtest/gtest.h>
 
 #include "support/process.h"
+#include "support/dialogue.h"
 #include "support/pty_session.h"
 
 namespace {
 
 using namespace testsupport;
+using namespace testsupport::dialogue;
 using namespace std::chrono_literals;
 using namespace std::string_view_literals;
 
-constexpr std::string_view kPromptS = "Проводимость грунта S(См/м) ";
-constexpr std::string_view kPromptR = "Длина сближения R(км) ";
-constexpr std::string_view kPromptL = "Длина плеча питания L(км) ";
-constexpr std::string_view kPromptI = "Ток к.з. I(A) ";
-constexpr std::string_view kPromptA = "Ширина сближения А(м) ";
-constexpr std::string_view kReturnPrompt = "Press any key to return to system";
 constexpr std::string_view kFunctionKeyLine =
     "1       2       3       4       5       6       7       8       9       10";
 
 // Columns of the S prompt, its final blank included: the entry starts after them.
 constexpr int kPromptColumns = 28;
 constexpr int kWidth = 80;
-
-std::string Cat(std::initializer_list<std::string_view> parts) {
-  std::string out;
-  for (std::string_view p : parts) out += p;
-  return out;
-}
-
-std::string Trimmed(std::string_view line) {
-  std::size_t end = line.find_last_not_of(' ');
-  return std::string(line.substr(0, end == std::string_view::npos ? 0 : end + 1));
-}
 
 std::string Repeat(std::string_view s, int n) {
   std::string out;
@@ -594,26 +579,6 @@ INSTANTIATE_TEST_SUITE_P(Ends, StreamLineEnds,
                          ::testing::Values(LineEndCase{"Lf", "\n"}, LineEndCase{"CrLf", "\r\n"},
                                            LineEndCase{"Cr", "\r"}),
                          [](const auto& info) { return std::string(info.param.name); });
-
-// The offset in each code position ("0003:0015") is the line of the failing step in
-// its source file; it is masked, once its form is checked, so that the tests do not
-// change with every edit of the programs. The file number stays.
-bool IsHex4(std::string_view s) {
-  if (s.size() < 4) return false;
-  for (char c : s.substr(0, 4))
-    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
-  return true;
-}
-
-std::string MaskAddresses(std::string out) {
-  constexpr std::string_view kAt = " at address ";
-  for (std::size_t at = out.find(kAt); at != std::string::npos; at = out.find(kAt, at + 1)) {
-    std::string_view code = std::string_view(out).substr(at + kAt.size());
-    if (code.size() >= 10 && IsHex4(code) && code[4] == ':' && IsHex4(code.substr(5)) && code[9] == '\n')
-      out.replace(at + kAt.size() + 5, 4, "XXXX");
-  }
-  return out;
-}
 
 struct StreamCase {
   const char* name;
