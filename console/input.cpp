@@ -1,7 +1,7 @@
 // Keyboard and stream input: number entry and the single-key answer.
 #include <unistd.h>
 
-#include "console.h"
+#include "console"
 #include "entry_conversion.h"
 #include "runtime.h"
 #include "terminal.h"

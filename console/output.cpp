@@ -1,5 +1,5 @@
 // Console output: the fit rule over the screen or the stream.
-#include "console.h"
+#include "console"
 #include "number_format.h"
 #include "runtime.h"
 

@@ -7,7 +7,7 @@
 #include <langinfo.h>
 #include <unistd.h>
 
-#include "console.h"
+#include "console"
 #include "runtime.h"
 #include "terminal.h"
 

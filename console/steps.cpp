@@ -1,5 +1,5 @@
 // Extended evaluation for the formulas: each step checked, a fault ends the run.
-#include "console.h"
+#include "console"
 
 namespace console {
 namespace {

@@ -1,6 +1,6 @@
 #include "induced.h"
 
-#include "console.h"
+#include "console"
 
 namespace induced {
 

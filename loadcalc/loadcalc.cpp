@@ -1,7 +1,7 @@
 // The load mode: trains drawing current in a feeding arm.
 #include <string>
 
-#include "console.h"
+#include "console"
 #include "induced.h"
 
 using namespace console;

@@ -1,7 +1,7 @@
 // The short-circuit mode: the current is typed directly.
 #include <string>
 
-#include "console.h"
+#include "console"
 #include "induced.h"
 
 using namespace console;

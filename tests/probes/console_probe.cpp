@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "console.h"
+#include "console"
 
 using namespace console;
 
