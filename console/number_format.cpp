@@ -63,7 +63,7 @@ constexpr std::array<char[2], 100> kPairs = MakePairs();
 constexpr std::uint64_t kZeros = 0x3030'3030'3030'3030;  // eight '0' bytes
 
 constexpr std::uint64_t kTen7 = 10'000'000;
-constexpr std::uint64_t kTen16 = 10'000'000'000'000'000;
+[[maybe_unused]] constexpr std::uint64_t kTen16 = 10'000'000'000'000'000;
 constexpr std::uint64_t kTen17 = 100'000'000'000'000'000;
 
 // floor(e2 * log10 2), exact for |e2| <= 1650; here e2 is -149 to 127.
