@@ -519,7 +519,7 @@ TEST(LineEditorEcho, AnEntryReachingTheBottomLineScrollsTheRegion) {
   EXPECT_EQ(rig.term.Cursor(), (Position{2, 4}));
   rig.Press(S(SpecialKey::Insert));
   rig.Type("Z");
-  text.insert(0, "Z");
+  text.insert(0, 1, 'Z');
   rig.ExpectRows(2, "P: " + text);
   EXPECT_EQ(rig.term.Cursor(), (Position{2, 5}));
 
@@ -545,7 +545,7 @@ TEST(LineEditorEcho, AnEntryTallerThanTheRegionShowsItsEnd) {
   EXPECT_EQ(rig.term.Cursor(), (Position{1, 4}));
   rig.Press(S(SpecialKey::Insert));
   rig.Type("Z");
-  shown.insert(3, "Z");
+  shown.insert(3, 1, 'Z');
   rig.ExpectRows(1, shown.substr(7 * 20));
   EXPECT_LE(rig.last_bytes, 4u * 20 + 40) << "only the lines still on the screen are redrawn";
   EXPECT_EQ(rig.Text(), "Z" + text);
