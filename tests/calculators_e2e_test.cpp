@@ -544,17 +544,6 @@ TEST(PipedBatch, FilesGiveTheSameRecordAsPipes) {
       kDefaultTimeout, "the closing question");
 }
 
-// The return prompt ignores keys typed during its pause: keys are pressed until one
-// is taken.
-ExitStatus PressKeyUntilExit(PtySession& s, std::string_view key) {
-  for (int i = 0; i < 50; ++i) {
-    if (!s.Type(key)) break;
-    ExitStatus status = s.WaitForExit(300ms);
-    if (!status.running()) return status;
-  }
-  return s.WaitForExit();
-}
-
 TEST(Terminal, WorkedExampleShowsElevenLinesAndWaitsAfterTheQuestion) {
   PtySession s({LOADCALC_PATH});
   ASSERT_TRUE(s.Start());

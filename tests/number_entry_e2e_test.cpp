@@ -46,17 +46,6 @@ CursorPos CellOf(int index, int row = 1) {
 // The terminal at rest: nothing arrived for a while.
 void Settle(PtySession& s) { ASSERT_TRUE(s.WaitForQuiet(80ms)); }
 
-// The return prompt ignores keys typed during its pause: keys are pressed until one
-// is taken.
-ExitStatus PressKeyUntilExit(PtySession& s, std::string_view key) {
-  for (int i = 0; i < 50; ++i) {
-    if (!s.Type(key)) break;
-    ExitStatus status = s.WaitForExit(300ms);
-    if (!status.running()) return status;
-  }
-  return s.WaitForExit();
-}
-
 // A program waiting at its first prompt.
 class Entry : public ::testing::Test {
  protected:

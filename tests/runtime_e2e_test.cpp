@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/dialogue.h"
 #include "support/process.h"
 #include "support/pty_session.h"
 
@@ -98,17 +99,8 @@ void ExpectTerminalGivenBack(PtySession& s) {
   EXPECT_EQ(s.Shape(), CursorShape::kBlock);
 }
 
-// The return prompt discards what is typed during its short pause, so a key is
-// pressed again until the program has taken one and ended.
 ExitStatus PressKeyToReturn(PtySession& s, std::string_view key = "k") {
-  auto deadline = std::chrono::steady_clock::now() + kDefaultTimeout;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (!s.Status().running()) break;
-    if (!s.Type(key)) break;
-    ExitStatus status = s.WaitForExit(300ms);
-    if (!status.running()) return status;
-  }
-  return s.WaitForExit(Millis{0});
+  return dialogue::PressKeyUntilExit(s, key);
 }
 
 std::string FatalLinePattern(const std::string& text) {

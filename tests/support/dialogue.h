@@ -2,9 +2,12 @@
 // and small text helpers shared by their end-to-end tests.
 #pragma once
 
+#include <chrono>
 #include <initializer_list>
 #include <string>
 #include <string_view>
+
+#include "support/pty_session.h"
 
 namespace testsupport::dialogue {
 
@@ -55,6 +58,20 @@ inline std::string MaskAddresses(std::string out) {
       out.replace(at + kAt.size() + 5, 4, "XXXX");
   }
   return out;
+}
+
+// The return prompt discards what is typed during its short pause, so a key is
+// pressed again until the program has taken one and ended.
+inline ExitStatus PressKeyUntilExit(PtySession& s, std::string_view key) {
+  using namespace std::chrono_literals;
+  auto deadline = std::chrono::steady_clock::now() + kDefaultTimeout;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (!s.Status().running()) break;
+    if (!s.Type(key)) break;
+    ExitStatus status = s.WaitForExit(300ms);
+    if (!status.running()) return status;
+  }
+  return s.WaitForExit(Millis{0});
 }
 
 }  // namespace testsupport::dialogue
