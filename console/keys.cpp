@@ -10,9 +10,9 @@
 //   CSI n ^, CSI n $, CSI n @        rxvt's forms of the same with Ctrl, Shift, Ctrl+Shift
 //   CSI [ A .. CSI [ E               F1-F5 of the Linux console
 //   ESC ESC sequence                 rxvt's Alt with a special key
-//   ESC character                    Alt with that character
 // Any other ESC is the Esc key: a lone one once Expire() says nothing followed, one
-// before another ESC that starts no sequence, one before a byte that starts no character.
+// before a character (the programs bind no Alt key, and a quick Esc then "45" must
+// not lose the 4), one before another ESC that starts no sequence.
 // The modifier m is 1 plus the sum of Shift 1, Alt 2, Ctrl 4 and Meta 8. Plain keys and
 // Ctrl (5) are the only ones with keys of their own; every other modifier, and every
 // sequence not listed, gives SpecialKey::Other. A CSI sequence is consumed up to its
@@ -362,11 +362,8 @@ Decoded Decode(std::string_view in, bool final, Encoding encoding) {
     }
     default: break;
   }
-  // Alt with a character. ESC before a byte that starts no character is the Esc key.
-  Decoded c = DecodeCharacter(in.substr(1), final, encoding);
-  if (c.outcome == Outcome::NeedMore) return c;
-  if (c.invalid) return esc;
-  return Unknown(c.length + 1);
+  // ESC before a character is the Esc key; the character follows as a key of its own.
+  return esc;
 }
 
 }  // namespace
@@ -415,8 +412,14 @@ bool KeyDecoder::Next(Key& key) {
     if (start_ == buffer_.size()) return false;
     bool final = start_ < final_end_;
     std::string_view in(buffer_.data() + start_, (final ? final_end_ : buffer_.size()) - start_);
+    if (after_cr_ && in[0] == '\n') {
+      after_cr_ = false;
+      ++start_;
+      continue;
+    }
     Decoded d = Decode(in, final, encoding_);
     if (d.outcome == Outcome::NeedMore) return false;
+    after_cr_ = d.length == 1 && in[0] == '\r';
     start_ += d.length;
     skipping_ = d.skip_rest;
     if (d.outcome == Outcome::Key) {
@@ -447,6 +450,7 @@ void KeyDecoder::Clear() {
   buffer_.clear();
   start_ = final_end_ = 0;
   skipping_ = false;
+  after_cr_ = false;
 }
 
 }  // namespace console

@@ -45,8 +45,10 @@ std::size_t DecodeTypedCharacter(std::string_view in, bool final, Encoding encod
 // the code page 866 encoding, single bytes) become their code page 866 code, or
 // SpecialKey::Refused (so is a typed graphic form of a control code: those codes
 // come from the control keys alone). Escape sequences of the xterm family, VT220,
-// rxvt, the Linux console, tmux and screen become special keys; ESC followed by a
-// character (Alt) and any sequence not known become SpecialKey::Other, consumed whole.
+// rxvt, the Linux console, tmux and screen become special keys; any sequence not
+// known becomes SpecialKey::Other, consumed whole. ESC before a character is the Esc
+// key, then that character. An LF right after a CR gives no key: a terminal that
+// sends CR LF for Enter sends one Enter.
 class KeyDecoder {
  public:
   explicit KeyDecoder(Encoding encoding = Encoding::Utf8) : encoding_(encoding) {}
@@ -80,6 +82,7 @@ class KeyDecoder {
   std::size_t start_ = 0;      // first byte not yet decoded
   std::size_t final_end_ = 0;  // bytes before this came before Expire(): nothing joins them
   bool skipping_ = false;      // inside an over-long sequence, discarding it to its final byte
+  bool after_cr_ = false;      // the last byte decoded was a CR: an LF now joins it
 };
 
 }  // namespace console

@@ -13,7 +13,7 @@ constexpr std::uint8_t kCtrlF = 6;          // Ctrl+Right
 constexpr std::uint8_t kCtrlG = 7;          // bell
 constexpr std::uint8_t kBackspace = 8;      // Ctrl+H
 constexpr std::uint8_t kTab = 9;            // Ctrl+I
-constexpr std::uint8_t kCtrlJ = 10;         // nothing
+constexpr std::uint8_t kCtrlJ = 10;         // Enter: a terminal may have turned Enter into LF
 constexpr std::uint8_t kCtrlK = 11;         // Home
 constexpr std::uint8_t kCtrlL = 12;         // bell
 constexpr std::uint8_t kEnter = 13;         // Ctrl+M
@@ -37,7 +37,7 @@ bool IsWordChar(char c) {
 // What a key does, whichever of its forms was typed.
 enum class Action {
   Type, Enter, Backspace, Delete, Left, Right, Home, End, WordLeft, WordRight,
-  DeleteToEnd, Erase, ToggleInsert, Tab, FunctionKeyLine, Break, LineFeed, Nothing, Bell,
+  DeleteToEnd, Erase, ToggleInsert, Tab, FunctionKeyLine, Break, Nothing, Bell,
 };
 
 Action ActionOf(Key key) {
@@ -63,7 +63,7 @@ Action ActionOf(Key key) {
       return Action::Bell;
   }
   switch (key.code) {
-    case kEnter: return Action::Enter;
+    case kEnter: case kCtrlJ: return Action::Enter;
     case kBackspace: return Action::Backspace;
     case kCtrlBracket: return Action::Left;
     case kCtrlBackslash: return Action::Right;
@@ -77,7 +77,6 @@ Action ActionOf(Key key) {
     case kTab: return Action::Tab;
     case kCtrlT: return Action::FunctionKeyLine;
     case kCtrlC: return Action::Break;
-    case kCtrlJ: return Action::LineFeed;
     case 0:  // a NUL from a stream: no key gives it, so it is refused like the bell keys
     case kCtrlG: case kCtrlL: case kCtrlCaret: case kCtrlUnderscore:
       return Action::Bell;
@@ -90,7 +89,7 @@ bool SwitchesInsertOff(Action a) {
   switch (a) {
     case Action::Enter: case Action::Left: case Action::Right: case Action::Home:
     case Action::End: case Action::WordLeft: case Action::WordRight:
-    case Action::DeleteToEnd: case Action::Erase: case Action::LineFeed:
+    case Action::DeleteToEnd: case Action::Erase:
       return true;
     default:
       return false;
@@ -188,7 +187,6 @@ LineEditor::Step LineEditor::Feed(Key key) {
     case Action::Break:
       step.outcome = Outcome::Break;
       break;
-    case Action::LineFeed:  // only switches insert mode off
     case Action::Nothing:
       break;
     case Action::Bell:

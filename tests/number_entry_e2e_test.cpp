@@ -153,7 +153,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Keys that ring and change nothing.
         KeyCase{"UpDownPageKeysRing", {"12", "\x1b[A", "\x1b[B", "\x1b[5~", "\x1b[6~", "\x1b[1;5H"}, "12", 2, 5},
         KeyCase{"Ss3UpRings", {"12", "\x1bOA"}, "12", 2, 1},
-        KeyCase{"AltLetterRings", {"12", "\x1bx"}, "12", 2, 1},
+        // ESC before a character in the same read: Esc, then the character.
+        KeyCase{"EscThenDigitsAtOnce", {"12", "\x1b" "45"}, "45", 2, 0},
         KeyCase{"UnknownSequenceConsumedWhole", {"12", "\x1b[99;99z", "3"}, "123", 3, 1},
         KeyCase{"BellControls", {"12", "\x07", "\x0c", "\x1e", "\x1f"}, "12", 2, 4},
         KeyCase{"OutsideTheCodePageRings", {"1", "€", "日", "😀", "2"}, "12", 2, 3},
@@ -173,7 +174,6 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"ControlForms", {"12345", "\x1d\x1d", "9", "\x0b", "0", "\x0e", "\x1c", "7"}, "02395 7", 7, 0},
         KeyCase{"ControlWordMoves", {"ab cd", "\x02", "X", "\x0b", "\x06", "Y"}, "ab Yd", 4, 0},
         KeyCase{"CtrlE", {"12345", "\x0b\x1c\x05"}, "1", 1, 0},
-        KeyCase{"CtrlJOnlySwitchesInsertOff", {"12345", kLeft, kInsert, "\x0a", "9"}, "12349", 5, 0},
         // Stored control characters show as their graphic forms.
         KeyCase{"ControlCharactersStored", {"\x01\x04\x0f\x10\x11\x13\x16\x17\x18\x19\x1a"}, "☺♦☼►◄‼▬↨↑↓→", 11, 0}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -163,16 +163,26 @@ const std::vector<Case>& SequenceCases() {
       {"Tab", "\tx", {C(9), C('x')}},
       {"Ctrl+C", "\x03x", {C(3), C('x')}},
       {"Ctrl+Space", std::string("\0x", 2), {C(0), C('x')}},
-      // Alt with a character.
-      {"Alt+x", "\x1bxy", {S(Other), C('y')}},
+      // ESC before a character (or Alt with it: the programs bind no Alt key) is Esc,
+      // then the character.
+      {"Esc then a digit", "\x1b" "45", {C(27), C('4'), C('5')}},
+      {"Esc then a letter", "\x1bxy", {C(27), C('x'), C('y')}},
+      {"Esc then Backspace", "\x1b\x7fx", {C(27), C(8), C('x')}},
+      {"Esc then Enter", "\x1b\rx", {C(27), C(13), C('x')}},
+      {"Esc then a Cyrillic letter", "\x1b\xd0\x96x", {C(27), C(0x86), C('x')}},
+      {"Esc then a character the code page lacks", "\x1b\xe2\x82\xacx", {C(27), S(Refused), C('x')}},
+      {"ESC before an invalid byte is Esc", "\x1b\x80x", {C(27), S(Refused), C('x')}},
+      {"ESC ESC before a character", "\x1b\x1bxy", {C(27), C(27), C('x'), C('y')}},
+      // ESC [ and ESC O still start sequences.
       {"Alt+Shift+O, then a control byte", "\x1bO\x01", {S(Other), C(1)}},
       {"Alt+[ then a control byte", "\x1b[\x01", {S(Other), C(1)}},
-      {"Alt+Backspace", "\x1b\x7fx", {S(Other), C('x')}},
-      {"Alt+Enter", "\x1b\rx", {S(Other), C('x')}},
-      {"Alt+Cyrillic letter", "\x1b\xd0\x96x", {S(Other), C('x')}},
-      {"Alt+Euro sign", "\x1b\xe2\x82\xacx", {S(Other), C('x')}},
-      {"ESC before an invalid byte is Esc", "\x1b\x80x", {C(27), S(Refused), C('x')}},
-      {"ESC ESC before a character", "\x1b\x1bxy", {C(27), S(Other), C('y')}},
+      // CR LF is one Enter; an LF alone is a key of its own.
+      {"CR LF", "\r\nx", {C(13), C('x')}},
+      {"CR LF CR LF", "\r\n\r\n", {C(13), C(13)}},
+      {"LF CR", "\n\rx", {C(10), C(13), C('x')}},
+      {"CR CR LF", "\r\r\n", {C(13), C(13)}},
+      {"CR, a key, LF", "\rx\n", {C(13), C('x'), C(10)}},
+      {"keypad Enter, LF", "\x1bOM\n", {C(13), C(10)}},
       // Unknown sequences are consumed whole.
       {"unknown number", "\x1b[99~x", {S(Other), C('x')}},
       {"unknown final", "\x1b[1;5zx", {S(Other), C('x')}},
@@ -260,7 +270,7 @@ TEST(KeyDecoder, HoldsBackWhatMoreBytesMayCompleteUntilExpire) {
       {"unfinished SS3", "\x1bO5", {}, true, {S(Other)}},
       {"unfinished Linux F-key", "\x1b[[", {}, true, {S(Other)}},
       {"unfinished paste marker", "\x1b[200", {}, true, {S(Other)}},
-      {"ESC before half a character", "\x1b\xd0", {}, true, {C(27), S(Refused)}},
+      {"ESC before half a character", "\x1b\xd0", {C(27)}, true, {S(Refused)}},
       {"half a character", "\xd0", {}, true, {S(Refused)}},
       {"two of three bytes, one key each", "\xe2\x82", {}, true, {S(Refused), S(Refused)}},
       {"three of four bytes", "\xf0\x9f\x98", {}, true, {S(Refused), S(Refused), S(Refused)}},
@@ -369,7 +379,7 @@ TEST(KeyDecoder, TakesEachByteAsACharacterInCodePage866) {
       {"Cyrillic byte", "\x86", {C(0x86)}},
       {"UTF-8 bytes are two characters", "\xd0\x96", {C(0xD0), C(0x96)}},
       {"byte FF", "\xff", {C(0xFF)}},
-      {"Alt with a byte", "\x1b\x86x", {S(Other), C('x')}},
+      {"Esc then a byte", "\x1b\x86x", {C(27), C(0x86), C('x')}},
       {"sequences as ever", "\x1b[1;5D\x7f", {S(CtrlLeft), C(8)}},
   };
   for (const Case& c : cases) {

@@ -240,7 +240,7 @@ std::vector<KeyCase> KeyCases() {
       {"Tab at 8", "abcdefgh", 8, false, C(9), "abcdefgh        ", 16, false},
       {"Tab on an empty line", "", 0, false, C(9), "        ", 8, false},
 
-      {"Ctrl+J", "abcd", 2, true, C(10), "abcd", 2, false},
+      {"Ctrl+J", "abcd", 2, true, C(10), "abcd", 2, false, false, Outcome::Enter},
       {"F1", "abcd", 2, true, S(SpecialKey::F1), "abcd", 2, true},
       {"F12", "abcd", 2, false, S(SpecialKey::F12), "abcd", 2, false},
 
