@@ -1,16 +1,18 @@
-// Where in the program a fatal error was raised.
+// Where in the program a fatal error was raised: the number of the source file and
+// the line. Each program numbers its own files: a source file that can raise a
+// fault is compiled with CALC_CODE_FILE set to its number (see set_code_file in the
+// top CMakeLists.txt); every other file is 0.
 #pragma once
+
+#ifndef CALC_CODE_FILE
+#define CALC_CODE_FILE 0
+#endif
 
 namespace console {
 
 struct CodePlace {
-  const char* file;
+  unsigned file;
   unsigned line;
-
-  // As a default argument, gives the place of the caller.
-  static constexpr CodePlace Here(const char* file = __builtin_FILE(), unsigned line = __builtin_LINE()) {
-    return {file, line};
-  }
 };
 
 }  // namespace console

@@ -46,28 +46,18 @@ constexpr char32_t UnicodeOf(std::uint8_t c) {
   return kHigh[c - 0x80];
 }
 
-constexpr EncodedChar EncodeUtf8(char32_t u) {
+constexpr EncodedChar Encoded(char32_t u) {
+  char bytes[4]{};
   EncodedChar e{};
-  if (u < 0x80) {
-    e.bytes[0] = static_cast<char>(u);
-    e.length = 1;
-  } else if (u < 0x800) {
-    e.bytes[0] = static_cast<char>(0xC0 | (u >> 6));
-    e.bytes[1] = static_cast<char>(0x80 | (u & 0x3F));
-    e.length = 2;
-  } else {
-    e.bytes[0] = static_cast<char>(0xE0 | (u >> 12));
-    e.bytes[1] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-    e.bytes[2] = static_cast<char>(0x80 | (u & 0x3F));
-    e.length = 3;
-  }
+  e.length = static_cast<std::uint8_t>(EncodeUtf8(u, bytes));  // at most 3: the code page is in the BMP
+  for (int i = 0; i < 3; ++i) e.bytes[i] = bytes[i];
   return e;
 }
 
 constexpr Utf8Tables MakeTables() {
   Utf8Tables t{};
   for (int c = 0; c < 256; ++c) {
-    t.screen[c] = EncodeUtf8(UnicodeOf(static_cast<std::uint8_t>(c)));
+    t.screen[c] = Encoded(UnicodeOf(static_cast<std::uint8_t>(c)));
     bool control = c < 0x20 || c == 0x7F;
     t.stream[c] = control ? EncodedChar{{static_cast<char>(c), 0, 0}, 1} : t.screen[c];
   }
@@ -95,21 +85,8 @@ int UnicodeToCp866(char32_t u) {
 }
 
 void AppendUtf8(std::string& out, char32_t u) {
-  if (u < 0x80) {
-    out += static_cast<char>(u);
-  } else if (u < 0x800) {
-    out += static_cast<char>(0xC0 | (u >> 6));
-    out += static_cast<char>(0x80 | (u & 0x3F));
-  } else if (u < 0x10000) {
-    out += static_cast<char>(0xE0 | (u >> 12));
-    out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (u & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (u >> 18));
-    out += static_cast<char>(0x80 | ((u >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (u & 0x3F));
-  }
+  char bytes[4];
+  out.append(bytes, EncodeUtf8(u, bytes));
 }
 
 void AppendEncoded(std::string& out, std::uint8_t c, Encoding encoding, bool graphic_controls) {
@@ -145,19 +122,19 @@ void AppendEncodedText(std::string& out, std::string_view text, Encoding encodin
 std::string Utf8ToCp866(std::string_view utf8) {
   std::string out;
   for (std::size_t i = 0; i < utf8.size();) {
-    auto b = static_cast<unsigned char>(utf8[i]);
-    int extra = b < 0x80 ? 0 : b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : -1;
-    if (extra < 0 || i + extra >= utf8.size() + (extra == 0 ? 1 : 0)) {
-      if (extra != 0) { out += '?'; ++i; continue; }
+    Utf8Char c = DecodeUtf8(utf8.substr(i));
+    if (c.status != Utf8Char::Status::Ok) {
+      out += '?';
+      i += c.length;
+      continue;
     }
-    char32_t u = extra == 0 ? b : (b & (0x3F >> extra));
-    std::size_t k = 1;
-    for (; k <= static_cast<std::size_t>(extra) && i + k < utf8.size(); ++k)
-      u = (u << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-    i += k;
-    if (u < 0x20) { out += static_cast<char>(u); continue; }
-    int c = UnicodeToCp866(u);
-    out += c < 0 ? '?' : static_cast<char>(c);
+    i += c.length;
+    if (c.u < 0x20) {
+      out += static_cast<char>(c.u);
+      continue;
+    }
+    int code = UnicodeToCp866(c.u);
+    out += code < 0 ? '?' : static_cast<char>(code);
   }
   return out;
 }

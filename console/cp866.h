@@ -44,8 +44,79 @@ void AppendEncodedText(std::string& out, std::string_view text, Encoding encodin
 // without it they stay the bytes they are (in stream output).
 void AppendEncoded(std::string& out, std::uint8_t c, Encoding encoding, bool graphic_controls);
 
+// The one UTF-8 encoder: writes the form of `u` (below U+110000) into `out` and
+// returns its length, 1 to 4.
+constexpr std::size_t EncodeUtf8(char32_t u, char (&out)[4]) {
+  if (u < 0x80) {
+    out[0] = static_cast<char>(u);
+    return 1;
+  }
+  if (u < 0x800) {
+    out[0] = static_cast<char>(0xC0 | (u >> 6));
+    out[1] = static_cast<char>(0x80 | (u & 0x3F));
+    return 2;
+  }
+  if (u < 0x10000) {
+    out[0] = static_cast<char>(0xE0 | (u >> 12));
+    out[1] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+    out[2] = static_cast<char>(0x80 | (u & 0x3F));
+    return 3;
+  }
+  out[0] = static_cast<char>(0xF0 | (u >> 18));
+  out[1] = static_cast<char>(0x80 | ((u >> 12) & 0x3F));
+  out[2] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+  out[3] = static_cast<char>(0x80 | (u & 0x3F));
+  return 4;
+}
+
 // Appends the UTF-8 form of a Unicode character.
 void AppendUtf8(std::string& out, char32_t u);
+
+// The one UTF-8 decoder, strict: no overlong forms, no surrogates, nothing beyond
+// U+10FFFF. Looks at the character at the start of `in` (not empty).
+struct Utf8Char {
+  enum class Status : std::uint8_t {
+    Ok,          // `u`, from `length` bytes
+    Invalid,     // the first byte starts no character here: it is one bad byte
+    Incomplete,  // the bytes so far are a valid start: more may complete it
+  };
+  Status status;
+  char32_t u;
+  std::size_t length;
+};
+constexpr Utf8Char DecodeUtf8(std::string_view in) {
+  using enum Utf8Char::Status;
+  auto b = static_cast<unsigned char>(in[0]);
+  if (b < 0x80) return {Ok, b, 1};
+  std::size_t length;
+  char32_t u;
+  unsigned char low = 0x80, high = 0xBF;  // range of the second byte
+  if (b >= 0xC2 && b <= 0xDF) {
+    length = 2;
+    u = b & 0x1F;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    length = 3;
+    u = b & 0x0F;
+    if (b == 0xE0) low = 0xA0;
+    if (b == 0xED) high = 0x9F;
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    length = 4;
+    u = b & 0x07;
+    if (b == 0xF0) low = 0x90;
+    if (b == 0xF4) high = 0x8F;
+  } else {
+    return {Invalid, 0, 1};
+  }
+  for (std::size_t i = 1; i < length; ++i) {
+    if (i == in.size()) return {Incomplete, 0, i};
+    auto c = static_cast<unsigned char>(in[i]);
+    if (c < low || c > high) return {Invalid, 0, 1};
+    low = 0x80;
+    high = 0xBF;
+    u = (u << 6) | (c & 0x3F);
+  }
+  return {Ok, u, length};
+}
 
 // Compile-time conversion of a UTF-8 literal to code page 866:
 //   constexpr std::string_view kPrompt = "Длина сближения R(км) "_cp866;
@@ -59,19 +130,17 @@ struct Utf8Literal {
   }
 };
 
-consteval char32_t DecodeAt(const char* s, std::size_t& i) {
-  auto b = static_cast<unsigned char>(s[i]);
-  if (b < 0x80) { ++i; return b; }
-  int extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : 1;
-  char32_t u = b & (0x3F >> extra);
-  ++i;
-  for (int k = 0; k < extra; ++k, ++i) u = (u << 6) | (static_cast<unsigned char>(s[i]) & 0x3F);
-  return u;
+// The literals of the programs are valid UTF-8; anything else stops the build.
+consteval char32_t DecodeAt(const char* s, std::size_t n, std::size_t& i) {
+  Utf8Char c = DecodeUtf8(std::string_view(s + i, n - 1 - i));
+  if (c.status != Utf8Char::Status::Ok) throw "a literal that is not valid UTF-8";
+  i += c.length;
+  return c.u;
 }
 
 consteval std::size_t CountChars(const char* s, std::size_t n) {
   std::size_t count = 0;
-  for (std::size_t i = 0; i + 1 < n;) { DecodeAt(s, i); ++count; }
+  for (std::size_t i = 0; i + 1 < n;) { DecodeAt(s, n, i); ++count; }
   return count;
 }
 
@@ -89,7 +158,7 @@ consteval auto ConvertLiteral() {
   constexpr std::size_t n = CountChars(S.chars, sizeof(S.chars));
   std::array<char, n> out{};
   std::size_t i = 0;
-  for (std::size_t k = 0; k < n; ++k) out[k] = static_cast<char>(ToCp866(DecodeAt(S.chars, i)));
+  for (std::size_t k = 0; k < n; ++k) out[k] = static_cast<char>(ToCp866(DecodeAt(S.chars, sizeof(S.chars), i)));
   return out;
 }
 

@@ -4,18 +4,15 @@
 
 #include <limits>
 
+#include "errors.h"
+
 namespace console {
 
 static_assert(std::numeric_limits<long double>::digits == 64,
               "extended evaluation needs a long double with a 64-bit significand (x86-64)");
 
-// Error codes of the faults, as the message catalogue numbers them.
-enum class Fault : int {
-  None = 0,
-  IllegalFunctionCall = 5,  // logarithm or power outside its domain
-  Overflow = 6,             // overflow, or an invalid operation such as 0 / 0
-  DivisionByZero = 11,      // a non-zero number divided by zero
-};
+// A fault is one of the error codes: IllegalFunctionCall, Overflow, DivisionByZero.
+using Fault = ErrorCode;
 
 struct Checked {
   long double value;  // meaningful only when fault is None

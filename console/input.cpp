@@ -1,182 +1,213 @@
-// Keyboard and stream input: number entry and the single-key answer.
-#include <unistd.h>
+// The two inputs: the keyboard through the key decoder, and a byte stream. Both
+// edit the entry with the Console's line editor. Compiled as code file 1: the end
+// of the input is a fatal error raised here.
+#include <algorithm>
 
-#include "console"
-#include "entry_conversion.h"
 #include "runtime.h"
-#include "terminal.h"
 
 namespace console {
 namespace {
-
-using detail::Runtime;
-using detail::State;
 
 constexpr std::size_t kBlock = 1 << 16;
 // A lone ESC is the Esc key when nothing follows within this time.
 constexpr int kEscapeWaitMs = 30;
 
-// ---- Keyboard ------------------------------------------------------------
-
-// The next key from the console; the end of its input ends the run.
-Key ReadKeyboard(Runtime& s) {
-  Key key;
-  for (;;) {
-    if (s.keys.Next(key)) return key;
-    char buffer[4096];
-    long n;
-    if (s.keys.Incomplete()) {
-      n = terminal::ReadSome(STDIN_FILENO, buffer, sizeof buffer, kEscapeWaitMs);
-      if (n < 0) {
-        s.keys.Expire();
-        continue;
-      }
-    } else {
-      detail::Flush();
-      n = terminal::ReadSome(STDIN_FILENO, buffer, sizeof buffer, -1);
-    }
-    if (n == 0) FatalError(62);
-    s.keys.Feed({buffer, static_cast<std::size_t>(n)});
-  }
+[[noreturn]] void InputEnded(Console& console, unsigned line) {
+  console.FatalError(static_cast<int>(ErrorCode::InputPastEnd), {CALC_CODE_FILE, line});
 }
-
-// ---- Stream --------------------------------------------------------------
-
-// Makes at least `want` bytes available when standard input has them. False when
-// fewer are left.
-bool Fill(Runtime& s, std::size_t want) {
-  while (s.input.size() - s.input_pos < want && !s.input_ended) {
-    if (s.input_pos > 0) {
-      s.input.erase(0, s.input_pos);
-      s.input_pos = 0;
-    }
-    // Whoever answers the prompts may wait for them.
-    detail::Flush();
-    std::size_t have = s.input.size();
-    s.input.resize(have + kBlock);
-    long n = terminal::ReadSome(STDIN_FILENO, s.input.data() + have, kBlock, -1);
-    s.input.resize(have + static_cast<std::size_t>(n > 0 ? n : 0));
-    if (n <= 0) s.input_ended = true;
-  }
-  return s.input.size() - s.input_pos >= want;
-}
-
-enum class StreamItem { Key, LineEnd, End };
-
-// One character of standard input as a key. CR, LF and CR LF are each one line end.
-StreamItem ReadStream(Runtime& s, Key& key) {
-  if (!Fill(s, 1)) return StreamItem::End;
-  auto b = static_cast<unsigned char>(s.input[s.input_pos++]);
-  if (b == '\r') {
-    if (Fill(s, 1) && s.input[s.input_pos] == '\n') ++s.input_pos;
-    return StreamItem::LineEnd;
-  }
-  if (b == '\n') return StreamItem::LineEnd;
-  if (b < 0x80 || s.encoding == Encoding::Cp866) {
-    key = Key::Char(b);
-    return StreamItem::Key;
-  }
-  // A UTF-8 character: one key, decoded as the keyboard decodes it.
-  --s.input_pos;
-  Fill(s, 4);
-  std::string_view rest(s.input.data() + s.input_pos, s.input.size() - s.input_pos);
-  s.input_pos += DecodeTypedCharacter(rest, true, s.encoding, key);
-  return StreamItem::Key;
-}
-
-// ---- Number entry --------------------------------------------------------
 
 // Feeds one key to the editor. True at Enter; a break ends the run.
-bool Apply(LineEditor& editor, Key key) {
+bool Apply(Console& console, Key key) {
+  LineEditor& editor = console.editor();
   LineEditor::Step step = editor.Feed(key);
-  if (step.bell) Beep();
+  if (step.bell) console.Beep();
   if (step.outcome == LineEditor::Outcome::Break) {
     editor.MoveToEnd();
-    BreakProgram();
+    console.BreakProgram();
   }
   return step.outcome == LineEditor::Outcome::Enter;
 }
 
-// Reads one entry line with the editor. Returns at Enter; a break or the end of
-// the input ends the run.
-const std::string& ReadEntry(Runtime& s) {
-  LineEditor& editor = s.editor;
-  if (s.keyboard_input) {
-    editor.Start(&*s.screen);
+std::string OneCharacter(Key key) { return std::string(1, key.IsChar() ? static_cast<char>(key.code) : '\0'); }
+
+// ---- Keyboard ------------------------------------------------------------
+
+class KeyboardInput final : public Input {
+ public:
+  KeyboardInput(Console& console, KeyDecoder keys)
+      : console_(console), keys_(std::move(keys)), own_screen_(console.output_screen() == nullptr) {}
+
+  const std::string& ReadEntry() override {
+    LineEditor& editor = console_.editor();
+    editor.Start(console_.screen());
     for (;;) {
       Key key;
-      if (!s.keys.Next(key)) {
+      if (!keys_.Next(key)) {
         editor.ShowCursor();
-        key = ReadKeyboard(s);
+        key = Read();
         editor.HideCursor();
       }
-      if (Apply(editor, key)) break;
+      if (Apply(console_, key)) break;
     }
-  } else {
+    editor.MoveToEnd();
+    return editor.text();
+  }
+
+  // The keyboard user saw the entry on the screen and sees its line end too.
+  void EndEntryLine() override {
+    if (own_screen_) console_.screen()->NewLine();
+  }
+
+  std::string ReadKey() override { return OneCharacter(Read()); }
+
+  void DiscardTypedAhead() override {
+    keys_.Clear();
+    platform::DiscardTypedAhead(platform::Channel::Input);
+  }
+
+  void AwaitAnyKey() override {
+    keys_.Clear();
+    platform::DiscardTypedAhead(platform::Channel::Console);
+    char key;
+    platform::Read(platform::Channel::Input, &key, 1, -1);
+    // Every byte that is already there or arrives within a moment: the rest of a
+    // special key's sequence must not stay behind.
+    char buffer[256];
+    while (platform::Read(platform::Channel::Input, buffer, sizeof buffer, kEscapeWaitMs) > 0) {
+    }
+    platform::DiscardTypedAhead(platform::Channel::Input);
+  }
+
+ private:
+  // The next key; the end of the keyboard's input ends the run.
+  Key Read() {
+    Key key;
+    for (;;) {
+      if (keys_.Next(key)) return key;
+      char buffer[4096];
+      long n;
+      if (keys_.Incomplete()) {
+        n = platform::Read(platform::Channel::Input, buffer, sizeof buffer, kEscapeWaitMs);
+        if (n < 0) {
+          keys_.Expire();
+          continue;
+        }
+      } else {
+        console_.Flush();
+        n = platform::Read(platform::Channel::Input, buffer, sizeof buffer, -1);
+      }
+      if (n == 0) InputEnded(console_, __LINE__);
+      keys_.Feed({buffer, static_cast<std::size_t>(n)});
+    }
+  }
+
+  Console& console_;
+  KeyDecoder keys_;
+  bool own_screen_;  // the screen is not the output: it gets the entry's line end itself
+};
+
+// ---- Stream --------------------------------------------------------------
+
+class StreamInput final : public Input {
+ public:
+  StreamInput(Console& console, Encoding encoding, std::unique_ptr<ByteSource> source)
+      : console_(console), encoding_(encoding), source_(std::move(source)) {}
+
+  const std::string& ReadEntry() override {
+    LineEditor& editor = console_.editor();
     // Shown on the screen as if typed; with stream output nothing is shown.
-    editor.Start(s.screen_output ? &*s.screen : nullptr);
+    editor.Start(console_.output_screen());
     bool line_begun = false;
     for (;;) {
       Key key;
-      StreamItem item = ReadStream(s, key);
-      if (item == StreamItem::End) {
+      Item item = Next(key);
+      if (item == Item::End) {
         // A last line without a line end still counts, also when its bytes left it
         // empty ("1", backspace); only no line at all is the end of the input.
-        if (!line_begun) FatalError(62);
+        if (!line_begun) InputEnded(console_, __LINE__);
         break;
       }
       line_begun = true;
-      if (item == StreamItem::LineEnd) key = Key::Char('\r');
-      if (Apply(editor, key)) break;
+      if (item == Item::LineEnd) key = Key::Char('\r');
+      if (Apply(console_, key)) break;
     }
+    editor.MoveToEnd();
+    return editor.text();
   }
-  editor.MoveToEnd();
-  return editor.text();
-}
+
+  // The first character of the next line; the rest of that line and its line end
+  // are dropped. An empty line answers with CR, which is not "0".
+  std::string ReadKey() override {
+    Key key;
+    Item item = Next(key);
+    if (item == Item::End) InputEnded(console_, __LINE__);
+    if (item == Item::LineEnd) return std::string(1, '\r');
+    std::string answer = OneCharacter(key);
+    Key rest;
+    while (Next(rest) == Item::Key) {
+    }
+    return answer;
+  }
+
+ private:
+  enum class Item { Key, LineEnd, End };
+
+  // Makes at least `want` bytes available when the source has them. False when
+  // fewer are left.
+  bool Fill(std::size_t want) {
+    while (input_.size() - pos_ < want && !ended_) {
+      if (pos_ > 0) {
+        input_.erase(0, pos_);
+        pos_ = 0;
+      }
+      // Whoever answers the prompts may wait for them.
+      console_.Flush();
+      std::size_t have = input_.size();
+      input_.resize(have + kBlock);
+      long n = source_->Read(input_.data() + have, kBlock);
+      input_.resize(have + static_cast<std::size_t>(n > 0 ? n : 0));
+      if (n <= 0) ended_ = true;
+    }
+    return input_.size() - pos_ >= want;
+  }
+
+  // One character of the input as a key. CR, LF and CR LF are each one line end.
+  Item Next(Key& key) {
+    if (!Fill(1)) return Item::End;
+    auto b = static_cast<unsigned char>(input_[pos_++]);
+    if (b == '\r') {
+      if (Fill(1) && input_[pos_] == '\n') ++pos_;
+      return Item::LineEnd;
+    }
+    if (b == '\n') return Item::LineEnd;
+    if (b < 0x80 || encoding_ == Encoding::Cp866) {
+      key = Key::Char(b);
+      return Item::Key;
+    }
+    // A UTF-8 character: one key, decoded as the keyboard decodes it.
+    --pos_;
+    Fill(4);
+    std::string_view rest(input_.data() + pos_, input_.size() - pos_);
+    pos_ += DecodeTypedCharacter(rest, true, encoding_, key);
+    return Item::Key;
+  }
+
+  Console& console_;
+  Encoding encoding_;
+  std::unique_ptr<ByteSource> source_;
+  std::string input_;  // read in blocks
+  std::size_t pos_ = 0;
+  bool ended_ = false;
+};
 
 }  // namespace
 
-float InputNumber(std::string_view prompt) {
-  auto& s = State();
-  for (;;) {
-    WriteText(prompt);
-    const std::string& line = ReadEntry(s);
-    if (!s.screen_output) {
-      // The stream holds each prompt followed by its entry; the keyboard user saw
-      // the entry and sees the line end too.
-      s.stream->PutText(line);
-      if (s.keyboard_input) s.screen->NewLine();
-    }
-    NewLine();
-    EntryResult result = ConvertEntry(line);
-    if (result.fault == EntryFault::None) return result.value;
-    if (result.fault == EntryFault::Overflow || result.fault == EntryFault::TypeMismatch) {
-      NewLine();
-      WriteText(result.fault == EntryFault::Overflow ? "Overflow" : "Type mismatch");
-    }
-    NewLine();
-    WriteText("Redo from start");
-    NewLine();
-  }
+std::unique_ptr<Input> MakeKeyboardInput(Console& console, KeyDecoder decoder) {
+  return std::make_unique<KeyboardInput>(console, std::move(decoder));
 }
 
-std::string InputKey() {
-  auto& s = State();
-  if (s.keyboard_input) {
-    Key key = ReadKeyboard(s);
-    return std::string(1, key.IsChar() ? static_cast<char>(key.code) : '\0');
-  }
-  // Stream input: the first character of the next line; the rest of that line and
-  // its line end are dropped. An empty line answers with CR, which is not "0".
-  Key key;
-  StreamItem item = ReadStream(s, key);
-  if (item == StreamItem::End) FatalError(62);
-  if (item == StreamItem::LineEnd) return std::string(1, '\r');
-  std::string answer(1, key.IsChar() ? static_cast<char>(key.code) : '\0');
-  Key rest;
-  while (ReadStream(s, rest) == StreamItem::Key) {
-  }
-  return answer;
+std::unique_ptr<Input> MakeStreamInput(Console& console, Encoding encoding, std::unique_ptr<ByteSource> source) {
+  return std::make_unique<StreamInput>(console, encoding, std::move(source));
 }
 
 }  // namespace console

@@ -25,13 +25,15 @@
 #include <optional>
 #include <span>
 
+#include "control_codes.h"
+
 namespace console {
 namespace {
 
-constexpr unsigned char kEsc = 0x1B;
-constexpr unsigned char kDel = 0x7F;
-constexpr std::uint8_t kBackspace = 8;
-constexpr std::uint8_t kEnter = 13;
+constexpr unsigned char kEsc = control::kEscape;
+constexpr unsigned char kDel = control::kDelete;
+constexpr std::uint8_t kBackspace = control::kBackspace;
+constexpr std::uint8_t kEnter = control::kCarriageReturn;
 
 // No key sends more; longer is line noise, skipped without holding it in the buffer.
 constexpr std::size_t kMaxSequence = 32;
@@ -201,34 +203,11 @@ Decoded DecodeCharacter(std::string_view in, bool final, Encoding encoding) {
   if (b == kDel) return Got(Key::Char(kBackspace), 1);
   if (b < 0x80 || encoding == Encoding::Cp866) return Got(Key::Char(b), 1);
 
-  // UTF-8, strictly: no overlong forms, no surrogates, nothing beyond U+10FFFF.
-  std::size_t length;
-  char32_t u;
-  unsigned char low = 0x80, high = 0xBF;  // range of the second byte
-  if (b >= 0xC2 && b <= 0xDF) {
-    length = 2;
-    u = b & 0x1F;
-  } else if (b >= 0xE0 && b <= 0xEF) {
-    length = 3;
-    u = b & 0x0F;
-    if (b == 0xE0) low = 0xA0;
-    if (b == 0xED) high = 0x9F;
-  } else if (b >= 0xF0 && b <= 0xF4) {
-    length = 4;
-    u = b & 0x07;
-    if (b == 0xF0) low = 0x90;
-    if (b == 0xF4) high = 0x8F;
-  } else {
-    return Invalid();
-  }
-  for (std::size_t i = 1; i < length; ++i) {
-    if (i == in.size()) return final ? Invalid() : NeedMore();
-    unsigned char c = Byte(in[i]);
-    if (c < low || c > high) return Invalid();  // the lead byte alone; `c` starts afresh
-    low = 0x80;
-    high = 0xBF;
-    u = (u << 6) | (c & 0x3F);
-  }
+  Utf8Char c = DecodeUtf8(in);
+  if (c.status == Utf8Char::Status::Invalid) return Invalid();  // the lead byte alone; the next starts afresh
+  if (c.status == Utf8Char::Status::Incomplete) return final ? Invalid() : NeedMore();
+  const std::size_t length = c.length;
+  const char32_t u = c.u;
   int code = UnicodeToCp866(u);
   // The control codes are keys, not characters: their graphic forms are refused, or a
   // typed note sign would be Enter.
@@ -451,6 +430,21 @@ void KeyDecoder::Clear() {
   start_ = final_end_ = 0;
   skipping_ = false;
   after_cr_ = false;
+}
+
+CursorReport FindCursorReport(std::string_view bytes) {
+  constexpr int kLimit = 100000;  // no screen is that large; keeps the numbers in range
+  for (std::size_t i = bytes.find("\x1b["); i != std::string_view::npos; i = bytes.find("\x1b[", i + 1)) {
+    std::size_t k = i + 2;
+    int line = 0, column = 0;
+    while (k < bytes.size() && bytes[k] >= '0' && bytes[k] <= '9') line = std::min(line * 10 + (bytes[k++] - '0'), kLimit);
+    if (k >= bytes.size() || bytes[k] != ';') continue;
+    ++k;
+    while (k < bytes.size() && bytes[k] >= '0' && bytes[k] <= '9') column = std::min(column * 10 + (bytes[k++] - '0'), kLimit);
+    if (k >= bytes.size() || bytes[k] != 'R' || line < 1 || column < 1) continue;
+    return {true, i, k + 1, line, column};
+  }
+  return {};
 }
 
 }  // namespace console

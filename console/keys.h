@@ -85,4 +85,16 @@ class KeyDecoder {
   bool after_cr_ = false;      // the last byte decoded was a CR: an LF now joins it
 };
 
+// The terminal's answer to the cursor position request (ESC [ 6 n): ESC [ line ;
+// column R, both from 1. Found in the bytes read while waiting for it, which may
+// hold typed keys before and after it: those are bytes [0, begin) and [end, size).
+struct CursorReport {
+  bool found = false;
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  int line = 0;
+  int column = 0;
+};
+CursorReport FindCursorReport(std::string_view bytes);
+
 }  // namespace console

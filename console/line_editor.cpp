@@ -2,30 +2,17 @@
 
 #include <algorithm>
 
+#include "control_codes.h"
+
 namespace console {
 namespace {
 
 // Control characters with a meaning of their own in the entry.
-constexpr std::uint8_t kCtrlB = 2;          // Ctrl+Left
-constexpr std::uint8_t kCtrlC = 3;          // break
-constexpr std::uint8_t kCtrlE = 5;          // Ctrl+End
-constexpr std::uint8_t kCtrlF = 6;          // Ctrl+Right
-constexpr std::uint8_t kCtrlG = 7;          // bell
-constexpr std::uint8_t kBackspace = 8;      // Ctrl+H
-constexpr std::uint8_t kTab = 9;            // Ctrl+I
-constexpr std::uint8_t kCtrlJ = 10;         // Enter: a terminal may have turned Enter into LF
-constexpr std::uint8_t kCtrlK = 11;         // Home
-constexpr std::uint8_t kCtrlL = 12;         // bell
-constexpr std::uint8_t kEnter = 13;         // Ctrl+M
-constexpr std::uint8_t kCtrlN = 14;         // End
-constexpr std::uint8_t kCtrlR = 18;         // Insert
-constexpr std::uint8_t kCtrlT = 20;         // function-key line
-constexpr std::uint8_t kCtrlU = 21;         // Esc
-constexpr std::uint8_t kEsc = 27;
-constexpr std::uint8_t kCtrlBackslash = 28; // Right
-constexpr std::uint8_t kCtrlBracket = 29;   // Left
-constexpr std::uint8_t kCtrlCaret = 30;     // bell
-constexpr std::uint8_t kCtrlUnderscore = 31; // bell
+using namespace control;
+constexpr std::uint8_t kEnter = kCarriageReturn;
+constexpr std::uint8_t kEsc = kEscape;
+constexpr std::uint8_t kCtrlG = kBell;
+constexpr std::uint8_t kCtrlJ = kLineFeed;
 
 constexpr std::size_t kTabStop = 8;
 
@@ -284,7 +271,7 @@ void LineEditor::ShowCursor() {
   }
   if (p.line < 1) p.line = 1;  // the cursor's cell has scrolled off the top
   screen_->MoveTo(p);
-  screen_->ShowCursor(insert_ ? CursorShape::Block : CursorShape::Underline);
+  screen_->ShowCursor(insert_ ? Cursor::Block : Cursor::Underline);
 }
 
 void LineEditor::HideCursor() {

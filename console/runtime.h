@@ -1,49 +1,186 @@
-// The state of a running console program, shared by the files of the runtime.
+// The console run-time as one object: an output, an input and an ending, chosen
+// once when the Console is built. The free functions of the chief header, console,
+// act on the active Console.
+//
+//   output   the Screen (standard output is the terminal) or the Stream, with where
+//            its bytes go (the terminal, standard output, memory, nowhere);
+//   input    the keyboard (key decoder and line editor) or a byte stream (standard
+//            input, or a text in memory);
+//   ending   what an end of the run does: in the programs the return prompt, the
+//            terminal given back and the process ended; in-process the end recorded
+//            and thrown as RunEnded, to be caught where the run was started.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
+#include "code_place.h"
+#include "errors.h"
 #include "keys.h"
 #include "line_editor.h"
+#include "platform.h"
 #include "screen.h"
 
-namespace console::detail {
+namespace console {
 
-// Stream output lays its lines out for the width the dialogues are written for,
-// whatever terminal the program was started from.
-inline constexpr int kStreamWidth = 80;
+class Console;
 
-struct Runtime {
-  bool started = false;
-  bool keyboard_input = false;  // standard input is the console
-  bool screen_output = false;   // standard output is the console
-  int console_fd = -1;          // the terminal: keys, and the screen's bytes
-  Encoding encoding = Encoding::Utf8;
-  bool linux_console = false;
-  char module_name[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-
-  std::optional<Screen> screen;  // when there is a console to show things on
-  std::optional<Stream> stream;  // when standard output is not the console
-
-  KeyDecoder keys;     // keyboard input
-  LineEditor editor;   // number entry; keeps the function-key line flag
-
-  // Stream input, read in blocks.
-  std::string input;
-  std::size_t input_pos = 0;
-  bool input_ended = false;
+// Where the bytes of an output go.
+class ByteSink {
+ public:
+  virtual ~ByteSink() = default;
+  virtual void Write(std::string_view bytes) = 0;
 };
 
-Runtime& State();
+// Where stream input comes from. Read as the platform reads: the count, 0 at the end.
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  virtual long Read(char* buffer, std::size_t capacity) = 0;
+};
 
-// Writes what is buffered for the screen and the stream.
-void Flush();
-// Flushes when a lot is buffered, so that a long batch keeps little in memory.
-void FlushIfLarge();
+// The way a run reads number entries and the single-key answer.
+class Input {
+ public:
+  virtual ~Input() = default;
+  // One entry line, edited until Enter. A break or the end of the input ends the run.
+  virtual const std::string& ReadEntry() = 0;
+  // After the entry's line end on the output: the keyboard's own screen, when it
+  // is not the output, gets one too.
+  virtual void EndEntryLine() {}
+  // The answer to the closing question, one character.
+  virtual std::string ReadKey() = 0;
+  // A break: the keys typed ahead are dropped.
+  virtual void DiscardTypedAhead() {}
+  // The return prompt's key: waits for one, and drops what follows it.
+  virtual void AwaitAnyKey() {}
+};
 
-// The common end: return prompt when asked for and both kinds are the console,
-// the terminal given back, the process ended with `status`.
-[[noreturn]] void EndRun(int status, bool return_prompt);
+// How a run ended.
+enum class EndKind { Normal, Break, Fatal };
+struct RunEnd {
+  EndKind kind = EndKind::Normal;
+  int status = 0;                            // the exit status
+  ErrorCode code = ErrorCode::None;          // Fatal: the error
+  CodePlace place{0, 0};                     // Fatal: where it was raised
+};
 
-}  // namespace console::detail
+// Thrown by RecordingEnding: the end of an in-process run.
+struct RunEnded {
+  RunEnd end;
+};
+
+class Ending {
+ public:
+  virtual ~Ending() = default;
+  // What is left to do once the end's own text is written. Never returns.
+  [[noreturn]] virtual void Finish(Console& console, const RunEnd& end) = 0;
+};
+
+// In the programs: the return prompt after a break or a fatal error when both
+// standard streams are the console, the terminal given back, the process ended.
+class ProgramEnding final : public Ending {
+ public:
+  [[noreturn]] void Finish(Console& console, const RunEnd& end) override;
+};
+
+// In-process: the output flushed, the end thrown as RunEnded.
+class RecordingEnding final : public Ending {
+ public:
+  [[noreturn]] void Finish(Console& console, const RunEnd& end) override;
+};
+
+// A screen on the terminal: the Screen model and the channel its bytes go to.
+struct TerminalScreen {
+  Screen screen;
+  platform::Channel channel;
+};
+
+class Console {
+ public:
+  struct Parts {
+    std::string_view module_name;  // the 8-character field of fatal messages
+    // When there is a terminal: the screen the keyboard echoes on and, without a
+    // stream, the output.
+    std::optional<TerminalScreen> screen;
+    // Stream output: the stream and where its bytes go.
+    std::optional<Stream> stream;
+    std::unique_ptr<ByteSink> stream_sink;
+    std::unique_ptr<Ending> ending;
+    bool return_prompt = false;  // both standard streams are the console
+  };
+
+  explicit Console(Parts parts);
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
+
+  // The input is made once the Console exists, because it calls back into it.
+  void AttachInput(std::unique_ptr<Input> input) { input_ = std::move(input); }
+
+  // Console output.
+  void PrintText(std::string_view text);
+  void PrintTextLine(std::string_view text);
+  void PrintNumber(float value);
+  void PrintNumberLine(float value);
+  void WriteText(std::string_view text);
+  void NewLine();
+  void Beep();
+
+  // Input.
+  float InputNumber(std::string_view prompt);
+  std::string InputKey();
+
+  // The ends of a run.
+  [[noreturn]] void FatalError(int code, CodePlace where);
+  [[noreturn]] void BreakProgram();
+  [[noreturn]] void EndProgram();
+
+  // Writes what is buffered for the screen and the stream.
+  void Flush();
+  // Flushes when a lot is buffered, so that a long batch keeps little in memory.
+  void FlushIfLarge();
+
+  // The terminal's screen, or null: what the keyboard's entries are echoed on.
+  Screen* screen() { return screen_ ? &screen_->screen : nullptr; }
+  // The terminal's screen when it is the output, or null.
+  Screen* output_screen() { return stream_ ? nullptr : screen(); }
+  LineEditor& editor() { return editor_; }
+  Input& input() { return *input_; }
+  bool return_prompt() const { return return_prompt_; }
+
+  // Gives the screen back (cursor, scrolling region, function-key line), and leaves
+  // no screen to the signal handlers.
+  void RestoreScreen();
+
+ private:
+  escapes::TerminalState ScreenState() const;
+  void PublishScreen() const;
+  void Fit(std::size_t length);
+  [[noreturn]] void End(const RunEnd& end);
+
+  char module_name_[8];
+  std::optional<TerminalScreen> screen_;
+  std::optional<Stream> stream_;
+  std::unique_ptr<ByteSink> stream_sink_;
+  TextOutput* output_;  // the screen or the stream
+  LineEditor editor_;   // number entry; keeps the function-key line flag
+  std::unique_ptr<Input> input_;
+  std::unique_ptr<Ending> ending_;
+  bool return_prompt_;
+};
+
+// The inputs.
+std::unique_ptr<Input> MakeKeyboardInput(Console& console, KeyDecoder decoder);
+std::unique_ptr<Input> MakeStreamInput(Console& console, Encoding encoding, std::unique_ptr<ByteSource> source);
+
+// The active Console, on which the free functions act. StartProgram makes the
+// program's Console active; RunInProcess makes its own active for the run. Without
+// one, the program's is started (with a blank module name).
+Console& ActiveConsole();
+bool AnyConsoleActive();
+// Makes `console` active (null: none) and returns the one that was.
+Console* Activate(Console* console);
+
+}  // namespace console

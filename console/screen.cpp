@@ -1,18 +1,10 @@
 #include "screen.h"
 
-#include <charconv>
+#include <algorithm>
+
+#include "control_codes.h"
 
 namespace console {
-namespace {
-
-void AppendNumber(std::string& out, int n) {
-  char digits[12];
-  auto result = std::to_chars(digits, digits + sizeof digits, n);
-  out.append(digits, result.ptr);
-}
-
-}  // namespace
-
 Screen::Screen(int width, int height, Position start, Options options)
     : width_(width), height_(height), position_(start), options_(options) {
   if (height_ >= 2 && position_.line >= height_) {
@@ -25,11 +17,7 @@ Screen::Screen(int width, int height, Position start, Options options)
 }
 
 void Screen::EmitCursorPosition(int line, int column) {
-  out_ += "\x1b[";
-  AppendNumber(out_, line);
-  out_ += ';';
-  AppendNumber(out_, column > width_ ? width_ : column);
-  out_ += 'H';
+  escapes::AppendCursorPosition(out_, line, std::min(column, width_));
 }
 
 void Screen::ScrollIfStartedOnBottomLine() {
@@ -73,7 +61,7 @@ void Screen::NewLine() {
   }
 }
 
-void Screen::Bell() { out_ += '\a'; }
+void Screen::Bell() { out_ += static_cast<char>(control::kBell); }
 
 void Screen::MoveTo(Position p) {
   position_ = p;
@@ -82,35 +70,25 @@ void Screen::MoveTo(Position p) {
 
 void Screen::DrawFunctionKeyLine(bool on) {
   EmitCursorPosition(height_, 1);
-  out_ += "\x1b[2K";
+  out_ += escapes::kEraseLine;
   if (on) {
     for (int key = 1; key <= width_ / 8; ++key) {
       if (key > 1) out_.append(key - 1 >= 10 ? 6 : 7, ' ');  // each field is 8 columns wide
-      AppendNumber(out_, key);
+      escapes::AppendDecimal(out_, key);
     }
   }
   EmitCursorPosition(position_.line, position_.column);
 }
 
-void Screen::ShowCursor(CursorShape shape) {
-  cursor_shown_ = true;
-  cursor_shape_ = shape;
-  if (options_.linux_console) {
-    out_ += shape == CursorShape::Underline ? "\x1b[?2c" : "\x1b[?4c";
-  } else {
-    out_ += shape == CursorShape::Underline ? "\x1b[3 q" : "\x1b[1 q";
-  }
-  out_ += "\x1b[?25h";
+void Screen::ShowCursor(Cursor shape) {
+  cursor_ = shape;
+  out_ += escapes::ShapeSequence(shape, options_.linux_console);
+  out_ += escapes::kShowCursor;
 }
 
 void Screen::HideCursor() {
-  cursor_shown_ = false;
-  out_ += "\x1b[?25l";
-}
-
-void Screen::RestoreCursor() {
-  out_ += options_.linux_console ? "\x1b[?0c" : "\x1b[0 q";
-  out_ += "\x1b[?25h";
+  cursor_ = Cursor::Hidden;
+  out_ += escapes::kHideCursor;
 }
 
 void Stream::PutChar(std::uint8_t c) {
@@ -128,6 +106,6 @@ void Stream::NewLine() {
   column_ = 1;
 }
 
-void Stream::Bell() { out_ += '\a'; }
+void Stream::Bell() { out_ += static_cast<char>(control::kBell); }
 
 }  // namespace console

@@ -2,13 +2,7 @@
 // output. Both are plain models that append the bytes to send to a buffer; the
 // terminal layer writes that buffer in one system call when the program waits.
 //
-// Escape sequences sent to the terminal:
-//   CUP     cursor position          ESC [ line ; column H
-//   EL      erase line               ESC [ 2 K
-//   DECSTBM scrolling region         ESC [ top ; bottom r      (ESC [ r resets it)
-//   DECTCEM cursor shown / hidden    ESC [ ? 25 h  /  ESC [ ? 25 l
-//   DECSCUSR cursor shape            ESC [ n SP q  (0 default, 1 block, 3 underline)
-//   Linux console cursor shape       ESC [ ? n c   (0 default, 2 underline, 4 lower half)
+// The sequences are in escapes.h.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +10,7 @@
 #include <string_view>
 
 #include "cp866.h"
+#include "escapes.h"
 
 namespace console {
 
@@ -25,9 +20,29 @@ struct Position {
   friend constexpr bool operator==(Position, Position) = default;
 };
 
-enum class CursorShape : std::uint8_t { Underline, Block };
+using escapes::Cursor;
 
-class Screen {
+// Where the dialogue's text goes, the screen or the stream: the fit rule of the
+// console needs the column and the width of a line.
+class TextOutput {
+ public:
+  virtual ~TextOutput() = default;
+  virtual int column() const = 0;
+  virtual int line_width() const = 0;
+  virtual void PutText(std::string_view text) = 0;
+  virtual void NewLine() = 0;
+  virtual void Bell() = 0;
+  // A typed entry line, after it was read: the screen shows it already (the editor
+  // echoed it); the stream gets it after its prompt.
+  virtual void PutEntry(std::string_view line) = 0;
+  // Bytes not yet sent. The runtime takes and clears them.
+  std::string& pending() { return out_; }
+
+ protected:
+  std::string out_;
+};
+
+class Screen final : public TextOutput {
  public:
   struct Options {
     Encoding encoding = Encoding::Utf8;
@@ -42,6 +57,8 @@ class Screen {
   int width() const { return width_; }
   int height() const { return height_; }
   Position position() const { return position_; }
+  int column() const override { return position_.column; }
+  int line_width() const override { return width_; }
   // How many times lines 1 to H - 1 have scrolled up so far.
   long scrolls() const { return scrolls_; }
 
@@ -49,13 +66,14 @@ class Screen {
   // advances; at column W + 1 a NewLine comes first. Control codes show their
   // graphic forms.
   void PutChar(std::uint8_t c);
-  void PutText(std::string_view text);
+  void PutText(std::string_view text) override;
 
   // Column 1 of the next line; on line H - 1, lines 1 to H - 1 scroll up instead.
-  void NewLine();
+  void NewLine() override;
 
   // The bell: moves nothing.
-  void Bell();
+  void Bell() override;
+  void PutEntry(std::string_view) override {}
 
   // Moves the output position and the terminal's cursor. `p.column` may be W + 1
   // (the terminal's cursor then stands in column W).
@@ -65,16 +83,12 @@ class Screen {
   // otherwise. The output position does not move.
   void DrawFunctionKeyLine(bool on);
 
-  void ShowCursor(CursorShape shape);
+  // `shape` is Underline or Block.
+  void ShowCursor(Cursor shape);
   void HideCursor();
-  // The cursor visible in the terminal's own default shape.
-  void RestoreCursor();
   // Whether the program shows the cursor now, and in which shape.
-  bool cursor_shown() const { return cursor_shown_; }
-  CursorShape cursor_shape() const { return cursor_shape_; }
-
-  // Bytes not yet sent to the terminal. The terminal layer takes and clears them.
-  std::string& pending() { return out_; }
+  Cursor cursor() const { return cursor_; }
+  bool linux_console() const { return options_.linux_console; }
 
  private:
   void EmitCursorPosition(int line, int column);
@@ -85,31 +99,32 @@ class Screen {
   Position position_;
   Options options_;
   bool scroll_before_first_char_ = false;
-  bool cursor_shown_ = false;
-  CursorShape cursor_shape_ = CursorShape::Underline;
+  Cursor cursor_ = Cursor::Hidden;
   long scrolls_ = 0;
-  std::string out_;
 };
 
 // Standard output as a byte stream: no width limits a line, the line end is LF.
-class Stream {
+// Its lines are laid out for the width the dialogues are written for, whatever
+// terminal the program was started from.
+class Stream final : public TextOutput {
  public:
+  static constexpr int kWidth = 80;
+
   explicit Stream(Encoding encoding) : encoding_(encoding) {}
 
-  // The column the next character would take, from 1.
-  int column() const { return column_; }
+  // The column the next character would take, from 1; it can lie past kWidth + 1.
+  int column() const override { return column_; }
+  int line_width() const override { return kWidth; }
 
   void PutChar(std::uint8_t c);
-  void PutText(std::string_view text);
-  void NewLine();
-  void Bell();
-
-  std::string& pending() { return out_; }
+  void PutText(std::string_view text) override;
+  void NewLine() override;
+  void Bell() override;
+  void PutEntry(std::string_view line) override { PutText(line); }
 
  private:
   Encoding encoding_;
   int column_ = 1;
-  std::string out_;
 };
 
 }  // namespace console

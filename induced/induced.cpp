@@ -33,14 +33,14 @@ void ComputeInducedVoltages(float S, float R, float A, float J) {
   PrintNumber(U);
   PrintTextLine("(B)"_cp866);
 
-  if (U >= 250) {
+  if (SheathVoltagesFollow(U)) {
     long double u1 = Mul(U, 0.7f);
     U1 = Store(u1);
     PrintText("Опасное напряжение для кабеля в металлической оболочке без брони U1 ="_cp866);
     PrintNumber(U1);
     PrintTextLine("(B)"_cp866);
   }
-  if (U >= 250) {
+  if (SheathVoltagesFollow(U)) {
     long double u2 = Mul(U, 0.3f);
     U2 = Store(u2);
     PrintText("Опасное напряжение для кабеля в металлической оболочке с броней U2 ="_cp866);

@@ -1,16 +1,20 @@
 // The load mode: trains drawing current in a feeding arm.
+#include "loadcalc.h"
+
 #include <string>
 
 #include "console"
+#include "in_process.h"
 #include "induced.h"
 
 using namespace console;
 
-namespace {
+namespace loadcalc {
 
-// Program-wide quantities, zero at start.
-float S, R, L, N, P, A;  // inputs
-float K, I, I1;          // reduction coefficient, load current, influencing current
+float S, R, L, N, P, A;
+float K, I, I1;
+
+namespace {
 
 void ComputeLoadCurrents() {
   // K = ((P - 1)(1 - (2N + R) / 2L) + 1) / P, step by step.
@@ -47,7 +51,12 @@ void ComputeLoadCurrents() {
 
 }  // namespace
 
-int main() {
+void ComputePass() {
+  ComputeLoadCurrents();
+  induced::ComputeInducedVoltages(S, R, A, I1);
+}
+
+void RunDialogue() {
   StartProgram("LOADCALC");
   std::string answer;
   while (answer != "0") {
@@ -57,11 +66,30 @@ int main() {
     N = InputNumber("Расстояние от ТП до РШ N(км) "_cp866);
     P = InputNumber("Число поездов Р "_cp866);
     A = InputNumber("Ширина сближения А(м) "_cp866);
-    ComputeLoadCurrents();
-    induced::ComputeInducedVoltages(S, R, A, I1);
+    ComputePass();
     Beep();
     PrintText("Считать при других исходных данных (1/0)?"_cp866);
     answer = InputKey();
   }
   EndProgram();
 }
+
+CaseOutcome RunCase(const Inputs& in, std::string* printed) {
+  std::optional<RunEnd> end = RunInProcess({"LOADCALC", "", printed, Encoding::Utf8}, [&] {
+    S = in.S, R = in.R, L = in.L, N = in.N, P = in.P, A = in.A;
+    ComputePass();
+  });
+  CaseOutcome outcome{};
+  outcome.results = {K, I, I1, induced::M, induced::U, induced::U1, induced::U2, false};
+  if (end) {
+    outcome.fault = end->code;
+    outcome.message = ErrorMessage(end->code);
+    outcome.place = end->place;
+  } else {
+    outcome.ok = true;
+    outcome.results.sheath_voltages = induced::SheathVoltagesFollow(induced::U);
+  }
+  return outcome;
+}
+
+}  // namespace loadcalc

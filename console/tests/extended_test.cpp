@@ -29,8 +29,8 @@ const char* Name(Fault f) {
     case Fault::IllegalFunctionCall: return "IllegalFunctionCall(5)";
     case Fault::Overflow: return "Overflow(6)";
     case Fault::DivisionByZero: return "DivisionByZero(11)";
+    default: return "?";
   }
-  return "?";
 }
 
 // ---------------------------------------------------------------------------

@@ -1,19 +1,27 @@
-#include "terminal.h"
-
+// The console's system layer on POSIX: termios, the window size, signals, block
+// reads and writes. Thin on purpose: it only translates.
 #include <cerrno>
+#include <clocale>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <fcntl.h>
+#include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
-namespace console::terminal {
+#include "platform.h"
+
+namespace console::platform {
 namespace {
 
 // State the signal handlers read. Written only outside the handlers, each field
 // whole; the handlers only format and write.
 struct termios g_saved;
+int g_console_fd = -1;
 volatile sig_atomic_t g_raw_fd = -1;
 volatile sig_atomic_t g_screen_fd = -1;
 volatile sig_atomic_t g_line = 1;
@@ -23,66 +31,24 @@ volatile sig_atomic_t g_function_key_line = 0;
 volatile sig_atomic_t g_linux_console = 0;
 volatile sig_atomic_t g_cursor = 0;
 
-// Async-signal-safe formatting into a fixed buffer.
-struct Buffer {
-  char data[160];
-  std::size_t size = 0;
-  void Add(const char* s) {
-    while (*s && size < sizeof data) data[size++] = *s++;
+int Fd(Channel channel) {
+  switch (channel) {
+    case Channel::Input: return STDIN_FILENO;
+    case Channel::Output: return STDOUT_FILENO;
+    case Channel::Console: return g_console_fd;
   }
-  void AddNumber(int n) {
-    char digits[12];
-    int k = 0;
-    if (n < 0) n = 0;
-    do { digits[k++] = static_cast<char>('0' + n % 10); n /= 10; } while (n && k < 12);
-    while (k && size < sizeof data) data[size++] = digits[--k];
-  }
-  void AddCursorPosition(int line, int column) {
-    Add("\x1b[");
-    AddNumber(line);
-    Add(";");
-    AddNumber(column);
-    Add("H");
-  }
-};
+  return -1;
+}
 
-ScreenState CurrentState() {
-  ScreenState s;
-  s.fd = g_screen_fd;
+escapes::TerminalState PublishedState() {
+  escapes::TerminalState s;
   s.line = g_line;
   s.column = g_column;
   s.height = g_height;
   s.function_key_line = g_function_key_line != 0;
   s.linux_console = g_linux_console != 0;
-  s.cursor = static_cast<ScreenState::Cursor>(g_cursor);
+  s.cursor = static_cast<escapes::Cursor>(g_cursor);
   return s;
-}
-
-void FormatRestore(const ScreenState& s, Buffer& b) {
-  if (s.function_key_line) {
-    b.AddCursorPosition(s.height, 1);
-    b.Add("\x1b[2K");
-  }
-  b.Add("\x1b[r");  // resets the scrolling region and homes the cursor
-  b.AddCursorPosition(s.line, s.column);
-  b.Add(s.linux_console ? "\x1b[?0c" : "\x1b[0 q");
-  b.Add("\x1b[?25h");
-}
-
-void FormatSetUp(const ScreenState& s, Buffer& b) {
-  if (s.height >= 3) {
-    b.Add("\x1b[1;");
-    b.AddNumber(s.height - 1);
-    b.Add("r");
-  }
-  b.AddCursorPosition(s.line, s.column);
-  // Continued while number entry waits for a key: its cursor is shown again.
-  switch (s.cursor) {
-    case ScreenState::Cursor::Hidden: b.Add("\x1b[?25l"); return;
-    case ScreenState::Cursor::Underline: b.Add(s.linux_console ? "\x1b[?2c" : "\x1b[3 q"); break;
-    case ScreenState::Cursor::Block: b.Add(s.linux_console ? "\x1b[?4c" : "\x1b[1 q"); break;
-  }
-  b.Add("\x1b[?25h");
 }
 
 void WriteRaw(int fd, const char* data, std::size_t size) {
@@ -98,8 +64,8 @@ void WriteRaw(int fd, const char* data, std::size_t size) {
 void GiveTerminalBack() {
   int saved_errno = errno;
   if (g_screen_fd >= 0) {
-    Buffer b;
-    FormatRestore(CurrentState(), b);
+    escapes::FixedBuffer b;
+    escapes::AppendRestore(b, PublishedState());
     WriteRaw(g_screen_fd, b.data, b.size);
   }
   if (g_raw_fd >= 0) ::tcsetattr(g_raw_fd, TCSADRAIN, &g_saved);
@@ -151,8 +117,8 @@ void TakeTerminalAgain() {
     ::tcsetattr(g_raw_fd, TCSADRAIN, &raw);
   }
   if (g_screen_fd >= 0) {
-    Buffer b;
-    FormatSetUp(CurrentState(), b);
+    escapes::FixedBuffer b;
+    escapes::AppendSetUp(b, PublishedState());
     WriteRaw(g_screen_fd, b.data, b.size);
   }
   errno = saved_errno;
@@ -173,9 +139,53 @@ void InstallHandlers() {
 
 }  // namespace
 
-void WriteAll(int fd, std::string_view bytes) { WriteRaw(fd, bytes.data(), bytes.size()); }
+bool IsConsole(Channel channel) { return ::isatty(Fd(channel)) == 1; }
 
-long ReadSome(int fd, char* buffer, std::size_t capacity, int timeout_ms) {
+Encoding LocaleEncoding() {
+  std::setlocale(LC_CTYPE, "");
+  const char* codeset = nl_langinfo(CODESET);
+  if (codeset && (std::strcmp(codeset, "CP866") == 0 || std::strcmp(codeset, "IBM866") == 0))
+    return Encoding::Cp866;
+  return Encoding::Utf8;
+}
+
+bool IsLinuxConsole() {
+  const char* term = std::getenv("TERM");
+  return term && std::strcmp(term, "linux") == 0;
+}
+
+void IgnoreBrokenPipe() { ::signal(SIGPIPE, SIG_IGN); }
+
+bool OpenConsole() {
+  int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0 && ::isatty(STDIN_FILENO)) fd = STDIN_FILENO;
+  if (fd < 0 && ::isatty(STDOUT_FILENO)) fd = STDOUT_FILENO;
+  g_console_fd = fd;
+  InstallHandlers();
+  if (fd < 0) return false;
+  if (::tcgetattr(fd, &g_saved) == 0) {
+    struct termios raw = RawSettings(g_saved);
+    if (::tcsetattr(fd, TCSADRAIN, &raw) == 0) g_raw_fd = fd;
+  }
+  return true;
+}
+
+void CloseConsole() {
+  if (g_raw_fd >= 0) ::tcsetattr(g_raw_fd, TCSADRAIN, &g_saved);
+  g_raw_fd = -1;
+}
+
+WindowSize ConsoleSize() {
+  struct winsize ws {};
+  if (g_console_fd >= 0 && ::ioctl(g_console_fd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0)
+    return {ws.ws_col, ws.ws_row};
+  return {80, 25};
+}
+
+void Write(Channel channel, std::string_view bytes) { WriteRaw(Fd(channel), bytes.data(), bytes.size()); }
+
+long Read(Channel channel, char* buffer, std::size_t capacity, int timeout_ms) {
+  int fd = Fd(channel);
   for (;;) {
     if (timeout_ms >= 0) {
       struct pollfd p {fd, POLLIN, 0};
@@ -189,39 +199,13 @@ long ReadSome(int fd, char* buffer, std::size_t capacity, int timeout_ms) {
   }
 }
 
-int OpenConsole() {
-  int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (fd >= 0) return fd;
-  if (::isatty(STDIN_FILENO)) return STDIN_FILENO;
-  if (::isatty(STDOUT_FILENO)) return STDOUT_FILENO;
-  return -1;
-}
-
-WindowSize QueryWindowSize(int fd) {
-  struct winsize ws {};
-  if (fd >= 0 && ::ioctl(fd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0)
-    return {ws.ws_col, ws.ws_row};
-  return {80, 25};
-}
-
-void EnterRawMode(int fd) {
-  InstallHandlers();
-  if (fd < 0 || ::tcgetattr(fd, &g_saved) != 0) return;
-  struct termios raw = RawSettings(g_saved);
-  if (::tcsetattr(fd, TCSADRAIN, &raw) == 0) g_raw_fd = fd;
-}
-
-void LeaveRawMode() {
-  if (g_raw_fd >= 0) ::tcsetattr(g_raw_fd, TCSADRAIN, &g_saved);
-  g_raw_fd = -1;
-}
-
-void DiscardTypedAhead(int fd) {
+void DiscardTypedAhead(Channel channel) {
+  int fd = Fd(channel);
   if (fd >= 0) ::tcflush(fd, TCIFLUSH);
 }
 
-void PublishScreenState(const ScreenState& state) {
-  g_screen_fd = state.fd;
+void PublishScreen(Channel channel, const escapes::TerminalState& state) {
+  g_screen_fd = Fd(channel);
   g_line = state.line;
   g_column = state.column;
   g_height = state.height;
@@ -230,16 +214,11 @@ void PublishScreenState(const ScreenState& state) {
   g_cursor = static_cast<sig_atomic_t>(state.cursor);
 }
 
-std::string RestoreSequence(const ScreenState& state) {
-  Buffer b;
-  FormatRestore(state, b);
-  return {b.data, b.size};
+void WithdrawScreen() { g_screen_fd = -1; }
+
+void Pause() {
+  struct timespec pause {0, 200'000'000};
+  ::nanosleep(&pause, nullptr);
 }
 
-std::string SetUpSequence(const ScreenState& state) {
-  Buffer b;
-  FormatSetUp(state, b);
-  return {b.data, b.size};
-}
-
-}  // namespace console::terminal
+}  // namespace console::platform

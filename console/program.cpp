@@ -1,0 +1,122 @@
+// StartProgram: the program's Console, built from what the system gives.
+#include <chrono>
+#include <cstdlib>
+#include <optional>
+
+#include "console"
+#include "runtime.h"
+
+namespace console {
+namespace {
+
+using platform::Channel;
+
+class ChannelSink final : public ByteSink {
+ public:
+  explicit ChannelSink(Channel channel) : channel_(channel) {}
+  void Write(std::string_view bytes) override { platform::Write(channel_, bytes); }
+
+ private:
+  Channel channel_;
+};
+
+class ChannelSource final : public ByteSource {
+ public:
+  explicit ChannelSource(Channel channel) : channel_(channel) {}
+  long Read(char* buffer, std::size_t capacity) override { return platform::Read(channel_, buffer, capacity, -1); }
+
+ private:
+  Channel channel_;
+};
+
+// NO87: a value that is not empty after its leading blanks is written first.
+void WriteNo87(bool screen_output) {
+  const char* value = std::getenv("NO87");
+  if (!value) return;
+  while (*value == ' ') ++value;
+  if (!*value) return;
+  std::string text(value);
+  text += screen_output ? "\r\n" : "\n";
+  platform::Write(Channel::Output, text);
+}
+
+// Asks the terminal where its cursor stands. Keys typed before and after the answer
+// are kept for number entry (`keys`, when the keyboard is the input). Without an
+// answer: column 1 of the bottom line.
+Position QueryCursor(KeyDecoder* keys, int height) {
+  using Clock = std::chrono::steady_clock;
+  constexpr long kWaitMs = 400;
+  platform::Write(Channel::Console, escapes::kRequestCursorPosition);
+  std::string got;
+  const Clock::time_point start = Clock::now();
+  for (;;) {
+    CursorReport report = FindCursorReport(got);
+    if (report.found) {
+      if (keys) {
+        keys->Feed(std::string_view(got).substr(0, report.begin));
+        keys->Feed(std::string_view(got).substr(report.end));
+      }
+      return {report.line, report.column};
+    }
+    long elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    if (elapsed >= kWaitMs) break;
+    char buffer[256];
+    long n = platform::Read(Channel::Console, buffer, sizeof buffer, static_cast<int>(kWaitMs - elapsed));
+    if (n <= 0) break;
+    got.append(buffer, static_cast<std::size_t>(n));
+  }
+  if (keys) keys->Feed(got);
+  return {height, 1};
+}
+
+}  // namespace
+
+void StartProgram(std::string_view module_name) {
+  // Once only; and an in-process run brings its own Console, which the dialogue's
+  // StartProgram leaves in place.
+  static std::optional<Console> program;
+  if (program || AnyConsoleActive()) return;
+
+  const bool keyboard_input = platform::IsConsole(Channel::Input);
+  const bool screen_output = platform::IsConsole(Channel::Output);
+  const Encoding encoding = platform::LocaleEncoding();
+  const bool linux_console = platform::IsLinuxConsole();
+  KeyDecoder keys(encoding);
+  platform::IgnoreBrokenPipe();
+
+  // The console: only when one of the two standard streams is it.
+  const bool console = (keyboard_input || screen_output) && platform::OpenConsole();
+  WriteNo87(screen_output);
+
+  Console::Parts parts;
+  parts.module_name = module_name;
+  if (console) {
+    platform::WindowSize size = platform::ConsoleSize();
+    Position start = QueryCursor(keyboard_input ? &keys : nullptr, size.lines);
+    Screen screen(size.columns, size.lines, start, {encoding, linux_console});
+    escapes::TerminalState state;
+    state.line = screen.position().line;
+    state.column = screen.position().column;
+    state.height = size.lines;
+    state.linux_console = linux_console;
+    escapes::AppendSetUp(screen.pending(), state);
+    const Channel channel = screen_output ? Channel::Output : Channel::Console;
+    platform::PublishScreen(channel, state);
+    parts.screen.emplace(TerminalScreen{std::move(screen), channel});
+  }
+  if (!screen_output || !console) {
+    parts.stream.emplace(encoding);
+    parts.stream_sink = std::make_unique<ChannelSink>(Channel::Output);
+  }
+  parts.ending = std::make_unique<ProgramEnding>();
+  parts.return_prompt = keyboard_input && screen_output;
+
+  program.emplace(std::move(parts));
+  if (keyboard_input && console)
+    program->AttachInput(MakeKeyboardInput(*program, std::move(keys)));
+  else
+    program->AttachInput(MakeStreamInput(*program, encoding, std::make_unique<ChannelSource>(Channel::Input)));
+  Activate(&*program);
+}
+
+}  // namespace console

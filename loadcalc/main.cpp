@@ -1,0 +1,3 @@
+#include "loadcalc.h"
+
+int main() { loadcalc::RunDialogue(); }

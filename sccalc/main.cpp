@@ -1,0 +1,3 @@
+#include "sccalc.h"
+
+int main() { sccalc::RunDialogue(); }
