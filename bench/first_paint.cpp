@@ -10,7 +10,15 @@
 // first drawing, and how many colours (up to 3) the window shows at that moment,
 // then ends PROGRAM. Needs DISPLAY (an Xvfb will do) and the
 // DAMAGE extension. The program needs no hook of any kind.
+//
+// PROGRAM runs in a process group of its own, and every way out of this tool (a
+// paint, a timeout, an X error, SIGTERM, SIGINT, SIGHUP) ends that whole group, so
+// that nothing it started outlives the measurement.
+//
+// Exit status: 0 measured, 1 the program ended or gave no paint, 2 no display or
+// another fault of the tool itself.
 #include <X11/Xlib.h>
+#include <X11/Xproto.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xdamage.h>
 #include <poll.h>
@@ -18,6 +26,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <set>
@@ -30,10 +39,53 @@ long Since(const timespec& start) {
   return (now.tv_sec - start.tv_sec) * 1'000'000L + (now.tv_nsec - start.tv_nsec) / 1000;
 }
 
-void Stop(pid_t child) {
-  kill(child, SIGTERM);
-  int status = 0;
-  waitpid(child, &status, 0);
+pid_t child = -1;  // the program, leader of its own process group
+volatile sig_atomic_t stop_signal = 0;
+
+// Whether the program has ended, without collecting its status: while it is a
+// zombie its pid stays reserved, so its process group can still be signalled
+// safely.
+bool Ended() {
+  siginfo_t info{};
+  return waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == child;
+}
+
+// Ends the program's whole process group: SIGTERM, up to two seconds for the
+// program to go, then SIGKILL for whatever of the group is left.
+void Stop() {
+  if (child <= 0) return;
+  kill(-child, SIGTERM);
+  for (int i = 0; i < 100 && !Ended(); ++i) usleep(20'000);
+  kill(-child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  child = -1;
+}
+
+void OnSignal(int signal) { stop_signal = signal; }
+
+// Requests on the program's windows, which may go away at any moment, or never
+// accept them (a damage monitor on an InputOnly window, such as the hidden window
+// of a session-bus launcher, is a BadMatch). Errors on these are part of watching
+// foreign windows and are ignored; any other error is a fault of the tool.
+int damage_major = -1;
+bool xerror = false;
+
+int OnXError(Display* display, XErrorEvent* error) {
+  if (error->request_code == damage_major || error->request_code == X_GetWindowAttributes ||
+      error->request_code == X_GetImage)
+    return 0;
+  char text[256];
+  XGetErrorText(display, error->error_code, text, sizeof text);
+  std::fprintf(stderr, "bench_first_paint: X error: %s (request %d)\n", text, error->request_code);
+  xerror = true;
+  return 0;
+}
+
+int OnXIOError(Display*) {
+  std::fputs("bench_first_paint: lost the connection to the X server\n", stderr);
+  Stop();
+  _exit(2);
 }
 
 // The number of colours in the window at the moment of the first paint, up to 3:
@@ -69,53 +121,70 @@ int main(int argc, char** argv) {
     std::fputs("bench_first_paint: cannot open the display\n", stderr);
     return 2;
   }
-  int damage_event = 0, damage_error = 0;
-  if (!XDamageQueryExtension(display, &damage_event, &damage_error)) {
+  int damage_event = 0, damage_error = 0, first_event = 0, first_error = 0;
+  if (!XDamageQueryExtension(display, &damage_event, &damage_error) ||
+      !XQueryExtension(display, "DAMAGE", &damage_major, &first_event, &first_error)) {
     std::fputs("bench_first_paint: the X server has no DAMAGE extension\n", stderr);
     return 2;
   }
+  XSetErrorHandler(OnXError);
+  XSetIOErrorHandler(OnXIOError);
   Window root = DefaultRootWindow(display);
   XSelectInput(display, root, SubstructureNotifyMask);
   XSync(display, False);
 
+  struct sigaction action {};
+  action.sa_handler = OnSignal;  // no SA_RESTART: the wait below must wake up
+  sigemptyset(&action.sa_mask);
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal, &action, nullptr);
+
   timespec start;
   clock_gettime(CLOCK_MONOTONIC, &start);
-  pid_t child = fork();
+  child = fork();
   if (child < 0) {
     std::perror("bench_first_paint: fork");
     return 2;
   }
   if (child == 0) {
+    setpgid(0, 0);
     close(ConnectionNumber(display));
     execvp(argv[1], argv + 1);
     std::perror("bench_first_paint: exec");
     _exit(127);
   }
+  setpgid(child, child);  // also here, so that no signal can come before the child's own call
 
+  auto give_up = [&](const char* why, int status) {
+    if (why) std::fprintf(stderr, "bench_first_paint: %s\n", why);
+    Stop();
+    XCloseDisplay(display);
+    return status;
+  };
   std::set<Window> created, mapped;
   long map_us = -1;
   constexpr long kTimeoutUs = 30'000'000;
   for (;;) {
     while (XPending(display) == 0) {
-      if (Since(start) > kTimeoutUs) {
-        std::fputs("bench_first_paint: no paint within 30 s\n", stderr);
-        Stop(child);
-        return 1;
-      }
-      int status = 0;
-      if (waitpid(child, &status, WNOHANG) == child) {
-        std::fputs("bench_first_paint: the program ended before painting\n", stderr);
-        return 1;
-      }
+      if (stop_signal) return give_up(nullptr, 128 + stop_signal);
+      if (xerror) return give_up("stopped on the X error", 2);
+      if (Since(start) > kTimeoutUs) return give_up("no paint within 30 s", 1);
+      if (Ended()) return give_up("the program ended before painting", 1);
       pollfd p{ConnectionNumber(display), POLLIN, 0};
       poll(&p, 1, 50);
     }
+    if (stop_signal) return give_up(nullptr, 128 + stop_signal);
+    if (xerror) return give_up("stopped on the X error", 2);
     XEvent event;
     XNextEvent(display, &event);
     if (event.type == CreateNotify && event.xcreatewindow.parent == root) {
+      // The window may already be gone, or be one that takes no monitor: the
+      // error handler drops the failed request, and no damage ever comes for it.
       created.insert(event.xcreatewindow.window);
       XDamageCreate(display, event.xcreatewindow.window, XDamageReportNonEmpty);
       XFlush(display);
+    } else if (event.type == DestroyNotify) {
+      created.erase(event.xdestroywindow.window);
+      mapped.erase(event.xdestroywindow.window);
     } else if (event.type == MapNotify && created.count(event.xmap.window)) {
       mapped.insert(event.xmap.window);
       if (map_us < 0) map_us = Since(start);
@@ -124,9 +193,8 @@ int main(int argc, char** argv) {
       if (mapped.count(damage.drawable)) {
         long paint_us = Since(start);
         std::printf("%ld %ld %d\n", map_us, paint_us, Colours(display, damage.drawable));
-        Stop(child);
-        XCloseDisplay(display);
-        return 0;
+        std::fflush(stdout);
+        return give_up(nullptr, 0);
       }
       XDamageSubtract(display, damage.damage, None, None);
     }
