@@ -7,6 +7,10 @@
 //   DECSCUSR cursor shape             ESC [ n SP q  (0 default, 1 block, 3 underline)
 //   Linux console cursor shape        ESC [ ? n c   (0 default, 2 underline, 4 lower half)
 //   DSR      cursor position report   ESC [ 6 n, answered by ESC [ line ; column R
+//   CUU CUD  cursor up / down n       ESC [ n A  /  ESC [ n B   (n left out for 1)
+//   CUF CUB  cursor right / left n    ESC [ n C  /  ESC [ n D
+//   ED       erase below              ESC [ J
+//   CR, BS, LF                        column 1; one column left; one line down
 //
 // The formatters append to any sink with append(const char*, size_t): a std::string
 // for the buffered screen, or FixedBuffer, which the signal handlers use because it
@@ -24,6 +28,7 @@ inline constexpr std::string_view kResetScrollingRegion = "\x1b[r";  // also hom
 inline constexpr std::string_view kShowCursor = "\x1b[?25h";
 inline constexpr std::string_view kHideCursor = "\x1b[?25l";
 inline constexpr std::string_view kRequestCursorPosition = "\x1b[6n";
+inline constexpr std::string_view kEraseBelow = "\x1b[J";
 
 inline constexpr std::string_view kCursorDefault = "\x1b[0 q";
 inline constexpr std::string_view kCursorBlock = "\x1b[1 q";
@@ -83,6 +88,14 @@ void AppendCursorPosition(Sink& out, int line, int column) {
   Append(out, "H");
 }
 
+// A relative move of `n` cells: 'A' up, 'B' down, 'C' right, 'D' left.
+template <class Sink>
+void AppendCursorMove(Sink& out, char direction, int n) {
+  Append(out, "\x1b[");
+  if (n != 1) AppendDecimal(out, n);
+  out.append(&direction, 1);
+}
+
 template <class Sink>
 void AppendScrollingRegion(Sink& out, int top, int bottom) {
   Append(out, "\x1b[");
@@ -101,12 +114,21 @@ struct TerminalState {
   bool function_key_line = false;
   bool linux_console = false;
   Cursor cursor = Cursor::Hidden;
+  // The screen's output reaches the terminal through another program: the program
+  // only echoes with relative moves and sets no region, so there is no place to
+  // restore, only the cursor's looks.
+  bool relative = false;
 };
 
 // Gives the screen back: the function-key line blanked, no scrolling region, the
 // cursor where it stood, visible in the terminal's own shape.
 template <class Sink>
 void AppendRestore(Sink& out, const TerminalState& s) {
+  if (s.relative) {
+    Append(out, ShapeSequence(Cursor::Hidden, s.linux_console));
+    Append(out, kShowCursor);
+    return;
+  }
   if (s.function_key_line) {
     AppendCursorPosition(out, s.height, 1);
     Append(out, kEraseLine);
@@ -122,8 +144,10 @@ void AppendRestore(Sink& out, const TerminalState& s) {
 // waits for a key, its cursor is shown again).
 template <class Sink>
 void AppendSetUp(Sink& out, const TerminalState& s) {
-  if (s.height >= 3) AppendScrollingRegion(out, 1, s.height - 1);
-  AppendCursorPosition(out, s.line, s.column);
+  if (!s.relative) {
+    if (s.height >= 3) AppendScrollingRegion(out, 1, s.height - 1);
+    AppendCursorPosition(out, s.line, s.column);
+  }
   if (s.cursor == Cursor::Hidden) {
     Append(out, kHideCursor);
     return;

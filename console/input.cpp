@@ -22,6 +22,7 @@ bool Apply(Console& console, Key key) {
   LineEditor::Step step = editor.Feed(key);
   if (step.bell) console.Beep();
   if (step.outcome == LineEditor::Outcome::Break) {
+    editor.HideCursor();
     editor.MoveToEnd();
     console.BreakProgram();
   }
@@ -40,15 +41,18 @@ class KeyboardInput final : public Input {
   const std::string& ReadEntry() override {
     LineEditor& editor = console_.editor();
     editor.Start(console_.screen());
+    // The cursor stays shown while a key's echo is written: the echo goes out in one
+    // write, and hiding and showing it again for each key would cost more than the
+    // echo itself.
     for (;;) {
       Key key;
       if (!keys_.Next(key)) {
         editor.ShowCursor();
         key = Read();
-        editor.HideCursor();
       }
       if (Apply(console_, key)) break;
     }
+    editor.HideCursor();
     editor.MoveToEnd();
     return editor.text();
   }

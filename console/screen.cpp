@@ -63,16 +63,88 @@ void Screen::NewLine() {
 
 void Screen::Bell() { out_ += static_cast<char>(control::kBell); }
 
+namespace {
+
+// The bytes of a move from `from` to line `line`, column `column` (1 to W) made of
+// relative steps. A column past W in `from` is the terminal's cursor in column W
+// with the wrap pending, which carriage return alone leaves in a state every
+// terminal agrees on.
+// `line_feed`: a line feed from `from` moves down without scrolling anything.
+std::string RelativeMove(Position from, int line, int column, int width, bool line_feed) {
+  std::string out;
+  const bool pending = from.column > width;
+  const int at = std::min(from.column, width);
+  if (line_feed && line == from.line + 1 && column == 1) return "\r\n";
+  if (line < from.line) escapes::AppendCursorMove(out, 'A', from.line - line);
+  if (line > from.line) escapes::AppendCursorMove(out, 'B', line - from.line);
+  if (pending || column == 1) {
+    if (pending || at != 1) out += '\r';
+    if (column > 1) escapes::AppendCursorMove(out, 'C', column - 1);
+  } else if (column < at) {
+    constexpr int kMostBackspaces = 4;
+    if (at - column <= kMostBackspaces)
+      out.append(static_cast<std::size_t>(at - column), '\b');
+    else
+      escapes::AppendCursorMove(out, 'D', at - column);
+  } else if (column > at) {
+    escapes::AppendCursorMove(out, 'C', column - at);
+  }
+  return out;
+}
+
+}  // namespace
+
 void Screen::MoveTo(Position p) {
+  const Position from = position_;
   position_ = p;
-  EmitCursorPosition(p.line, p.column);
+  if (position_known_ && from == p) return;
+  const int column = std::min(p.column, width_);
+  if (position_known_) {
+    // A relative screen moves only over cells it wrote, so the line below exists; on
+    // the screen, a line above line H is never the region's bottom line.
+    const bool line_feed = options_.relative || p.line < height_;
+    std::string relative = RelativeMove(from, p.line, column, width_, line_feed);
+    std::string absolute;
+    if (!options_.relative) escapes::AppendCursorPosition(absolute, p.line, column);
+    out_ += options_.relative || relative.size() <= absolute.size() ? relative : absolute;
+  } else {
+    EmitCursorPosition(p.line, column);
+    position_known_ = true;
+  }
+}
+
+void Screen::EraseBelow() { out_ += escapes::kEraseBelow; }
+
+void Screen::Retake(int width, int height, Position found) {
+  const bool was_full = position_.column > width_;
+  width_ = width;
+  height_ = height;
+  position_ = found;
+  scroll_before_first_char_ = false;
+  if (height_ >= 2 && position_.line >= height_) {
+    position_.line = height_ - 1;
+    scroll_before_first_char_ = true;
+  }
+  position_.line = std::max(position_.line, 1);
+  position_.column = std::clamp(position_.column, 1, width_);
+  if (was_full && position_.column == width_) position_.column = width_ + 1;
+  position_known_ = false;
+  cursor_ = Cursor::Hidden;
+  shape_sent_ = Cursor::Hidden;
+}
+
+void Screen::SetColumn(int column) {
+  position_.column = std::clamp(column, 1, width_ + 1);
+  position_known_ = true;
 }
 
 void Screen::DrawFunctionKeyLine(bool on) {
+  if (options_.relative) return;  // the terminal's lines belong to the program that writes them
   EmitCursorPosition(height_, 1);
   out_ += escapes::kEraseLine;
   if (on) {
-    for (int key = 1; key <= width_ / 8; ++key) {
+    constexpr int kKeys = 10;  // the function keys that have fields, however wide the line
+    for (int key = 1; key <= std::min(width_ / 8, kKeys); ++key) {
       if (key > 1) out_.append(key - 1 >= 10 ? 6 : 7, ' ');  // each field is 8 columns wide
       escapes::AppendDecimal(out_, key);
     }
@@ -81,14 +153,14 @@ void Screen::DrawFunctionKeyLine(bool on) {
 }
 
 void Screen::ShowCursor(Cursor shape) {
-  cursor_ = shape;
-  out_ += escapes::ShapeSequence(shape, options_.linux_console);
-  out_ += escapes::kShowCursor;
+  if (shape != shape_sent_) out_ += escapes::ShapeSequence(shape, options_.linux_console);
+  if (cursor_ == Cursor::Hidden) out_ += escapes::kShowCursor;
+  shape_sent_ = cursor_ = shape;
 }
 
 void Screen::HideCursor() {
+  if (cursor_ != Cursor::Hidden) out_ += escapes::kHideCursor;
   cursor_ = Cursor::Hidden;
-  out_ += escapes::kHideCursor;
 }
 
 void Stream::PutChar(std::uint8_t c) {

@@ -47,6 +47,11 @@ class Screen final : public TextOutput {
   struct Options {
     Encoding encoding = Encoding::Utf8;
     bool linux_console = false;  // TERM=linux: its own cursor-shape sequence
+    // The dialogue reaches the terminal through another program (`| tee log`) and
+    // this screen only echoes the entries where the terminal's cursor is: relative
+    // moves only, no scrolling region and no function-key line. Its line numbers
+    // count from wherever it started.
+    bool relative = false;
   };
 
   // A screen of `width` x `height` with the output position at `start`. A start on
@@ -76,19 +81,33 @@ class Screen final : public TextOutput {
   void PutEntry(std::string_view) override {}
 
   // Moves the output position and the terminal's cursor. `p.column` may be W + 1
-  // (the terminal's cursor then stands in column W).
+  // (the terminal's cursor then stands in column W). Sends the shortest move, and
+  // none when the terminal's cursor stands there already.
   void MoveTo(Position p);
 
-  // Redraws line H: fields of eight columns numbered 1 to W / 8 when `on`, blanks
-  // otherwise. The output position does not move.
+  // Redraws line H: fields of eight columns numbered 1 to 10 (as far as W allows)
+  // when `on`, blanks otherwise. The output position does not move.
   void DrawFunctionKeyLine(bool on);
 
-  // `shape` is Underline or Block.
+  // Erases from the output position to the end of the screen.
+  void EraseBelow();
+
+  // `shape` is Underline or Block. Each sends only what changes.
   void ShowCursor(Cursor shape);
   void HideCursor();
   // Whether the program shows the cursor now, and in which shape.
   Cursor cursor() const { return cursor_; }
   bool linux_console() const { return options_.linux_console; }
+  bool relative() const { return options_.relative; }
+
+  // The terminal was changed behind the program's back (stopped and continued,
+  // resized): the cursor stands at `found`, hidden; the window is `width` x `height`.
+  // A position on the bottom line moves to line H - 1, as at the start. Nothing is
+  // sent; the next move is absolute and the next shown cursor sends its shape.
+  void Retake(int width, int height, Position found);
+  // Relative screens: the terminal's cursor stands in `column` of the line where
+  // the output position is (another program wrote the line meanwhile).
+  void SetColumn(int column);
 
  private:
   void EmitCursorPosition(int line, int column);
@@ -99,7 +118,9 @@ class Screen final : public TextOutput {
   Position position_;
   Options options_;
   bool scroll_before_first_char_ = false;
+  bool position_known_ = true;  // the terminal's cursor stands at position_
   Cursor cursor_ = Cursor::Hidden;
+  Cursor shape_sent_ = Cursor::Hidden;  // the last shape sent; Hidden: none yet
   long scrolls_ = 0;
 };
 

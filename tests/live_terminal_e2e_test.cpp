@@ -76,4 +76,160 @@ INSTANTIATE_TEST_SUITE_P(Terminals, TypedEnter,
                                            LineEndCase{"Cr", "\r"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// ---- The function-key line ---------------------------------------------------------
+
+constexpr std::string_view kFunctionKeyLine =
+    "1       2       3       4       5       6       7       8       9       10";
+
+// Ten keys at most: a wide screen gets no fields 11 to 16.
+TEST(FunctionKeyLine, HoldsTheFieldsOneToTenWhateverTheWidth) {
+  struct Case {
+    int cols;
+    std::string line;
+  };
+  const Case cases[] = {
+      {80, std::string(kFunctionKeyLine)},
+      {132, std::string(kFunctionKeyLine)},
+      {200, std::string(kFunctionKeyLine)},
+      {60, "1       2       3       4       5       6       7"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cols);
+    PtySession s(PtyOptions{.argv = {LOADCALC_PATH}, .cols = c.cols});
+    ASSERT_TRUE(s.Start());
+    ASSERT_TRUE(s.WaitForText(Trimmed(kPromptS)));
+    ASSERT_TRUE(s.Type("\x14"));
+    ASSERT_TRUE(s.WaitUntil([&] { return !s.Line(25).empty(); }));
+    ASSERT_TRUE(Settled(s));
+    EXPECT_EQ(s.Line(25), c.line);
+  }
+}
+
+// ---- Bytes per keystroke -----------------------------------------------------------
+
+// The characters of a UTF-8 text, one string each.
+std::vector<std::string> Characters(std::string_view utf8) {
+  std::vector<std::string> out;
+  for (char c : utf8) {
+    if ((static_cast<unsigned char>(c) & 0xC0) == 0x80 && !out.empty())
+      out.back() += c;
+    else
+      out.emplace_back(1, c);
+  }
+  return out;
+}
+
+// The cells whose character differs between two screens.
+int ChangedCells(const std::vector<std::string>& before, const std::vector<std::string>& after, int cols) {
+  int changed = 0;
+  for (std::size_t row = 0; row < before.size() && row < after.size(); ++row) {
+    std::vector<std::string> a = Characters(before[row]), b = Characters(after[row]);
+    a.resize(static_cast<std::size_t>(cols), " ");
+    b.resize(static_cast<std::size_t>(cols), " ");
+    for (std::size_t col = 0; col < a.size(); ++col) changed += a[col] != b[col];
+  }
+  return changed;
+}
+
+// The screen lines of the S prompt followed by an ASCII entry, 80 columns wide.
+std::vector<std::string> EntryLines(std::string_view entry) {
+  std::vector<std::string> cells = Characters(Cat({kPromptS, entry}));
+  std::vector<std::string> lines;
+  for (std::size_t i = 0; i < cells.size(); i += 80) {
+    std::string line;
+    for (std::size_t k = i; k < cells.size() && k < i + 80; ++k) line += cells[k];
+    lines.push_back(Trimmed(line));
+  }
+  return lines;
+}
+
+CursorPos CellOfEntry(std::size_t index) {
+  int offset = Columns(kPromptS) + static_cast<int>(index);
+  return {1 + offset / 80, offset % 80 + 1};
+}
+
+std::string Digits(int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += static_cast<char>('0' + i % 10);
+  return s;
+}
+
+const std::string kLeft = "\x1b[D", kRight = "\x1b[C", kInsert = "\x1b[2~", kDelete = "\x1b[3~";
+
+std::string Times(const std::string& key, int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += key;
+  return s;
+}
+
+struct KeystrokeCase {
+  const char* name;
+  std::string setup;     // typed first, at the S prompt
+  std::string key;       // the key measured
+  std::string entry;     // the entry shown after it
+  std::size_t cursor;    // and the cursor's place in it
+  // The most bytes the key may cost, given the cells it changed.
+  double per_cell;
+  int fixed;
+};
+void PrintTo(const KeystrokeCase& c, std::ostream* os) { *os << c.name; }
+
+class Keystroke : public ::testing::TestWithParam<KeystrokeCase> {};
+
+// What one key sends is what its change needs: the echo of a character is the
+// character, a move is a move, and nothing is sent again that the terminal already
+// shows (the cursor's visibility and shape, a position its own advance reached).
+TEST_P(Keystroke, SendsWhatTheChangeNeeds) {
+  const KeystrokeCase& c = GetParam();
+  PtySession s({LOADCALC_PATH});
+  ASSERT_TRUE(s.Start());
+  ASSERT_TRUE(s.WaitForText(Trimmed(kPromptS)));
+  ASSERT_TRUE(s.Type(c.setup));
+  ASSERT_TRUE(Settled(s));
+  ASSERT_TRUE(s.CursorVisible());
+  std::vector<std::string> before = s.Screen();
+  std::size_t mark = s.Mark();
+  ASSERT_TRUE(s.Type(c.key));
+  std::vector<std::string> lines = EntryLines(c.entry);
+  ASSERT_TRUE(s.WaitUntil(
+      [&] {
+        for (std::size_t i = 0; i < lines.size(); ++i)
+          if (s.Line(static_cast<int>(i) + 1) != lines[i]) return false;
+        return s.Cursor() == CellOfEntry(c.cursor);
+      },
+      kDefaultTimeout, "the entry after the key"));
+  ASSERT_TRUE(Settled(s));
+  EXPECT_EQ(s.Cursor(), CellOfEntry(c.cursor));
+  EXPECT_TRUE(s.CursorVisible());
+  EXPECT_EQ(s.Line(static_cast<int>(lines.size()) + 1), "");
+  int cells = ChangedCells(before, s.Screen(), s.Cols());
+  std::size_t bytes = s.BytesSince(mark);
+  EXPECT_LE(static_cast<double>(bytes), c.per_cell * cells + c.fixed)
+      << cells << " cells changed, the bytes: \"" << Escaped(s.RawSince(mark)) << "\"";
+}
+
+const std::string k200 = Digits(200);
+// The cursor before character 100 of a 200-character entry, in the middle of line 2.
+const std::string kMiddle = k200 + Times(kLeft, 100);
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, Keystroke,
+    ::testing::Values(
+        KeystrokeCase{"CharacterAtTheEnd", "12345", "6", "123456", 6, 0, 2},
+        KeystrokeCase{"BackspaceAtTheEnd", "12345", "\x7f", "1234", 4, 0, 4},
+        // The cursor then stands in column 1 of the next line.
+        KeystrokeCase{"CharacterAtTheEndOfAScreenLine", Digits(51), "x", Digits(51) + "x", 52, 0, 5},
+        KeystrokeCase{"OverwriteInTheMiddle", kMiddle, "x", k200.substr(0, 100) + "x" + k200.substr(101), 101,
+                      0, 8},
+        KeystrokeCase{"LeftInTheMiddle", kMiddle, kLeft, k200, 99, 0, 8},
+        KeystrokeCase{"RightInTheMiddle", kMiddle, kRight, k200, 101, 0, 8},
+        KeystrokeCase{"LeftOverColumnOne", k200 + Times(kLeft, 148), kLeft, k200, 51, 0, 8},
+        KeystrokeCase{"InsertInTheMiddle", kMiddle + kInsert, "y",
+                      k200.substr(0, 100) + "y" + k200.substr(100), 101, 1.2, 16},
+        KeystrokeCase{"DeleteInTheMiddle", kMiddle, kDelete, k200.substr(0, 100) + k200.substr(101), 100,
+                      1.2, 16},
+        KeystrokeCase{"BackspaceInTheMiddle", kMiddle, "\x7f", k200.substr(0, 99) + k200.substr(100), 99,
+                      1.2, 16}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
