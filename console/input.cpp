@@ -2,6 +2,7 @@
 // edit the entry with the Console's line editor. Compiled as code file 1: the end
 // of the input is a fatal error raised here.
 #include <algorithm>
+#include <cstring>
 
 #include "runtime.h"
 
@@ -112,12 +113,20 @@ class KeyboardInput final : public Input {
 
 // ---- Stream --------------------------------------------------------------
 
+// A byte stream, acted on as its bytes arrive: a script that writes one line and
+// waits for the next prompt gets it. What a line end or an answer leaves to skip
+// (the LF of a CR LF, the rest of the answer's line) is skipped only when the
+// next line is read.
 class StreamInput final : public Input {
  public:
   StreamInput(Console& console, Encoding encoding, std::unique_ptr<ByteSource> source)
-      : console_(console), encoding_(encoding), source_(std::move(source)) {}
+      : console_(console), encoding_(encoding), source_(std::move(source)), buffer_(new char[kBlock]) {}
 
   const std::string& ReadEntry() override {
+    SkipPending();
+    // With stream output nothing is shown while the line is read: a line of
+    // printable characters that is all in the buffer is the entry as it stands.
+    if (!console_.output_screen() && TakePrintableLine()) return line_;
     LineEditor& editor = console_.editor();
     // Shown on the screen as if typed; with stream output nothing is shown.
     editor.Start(console_.output_screen());
@@ -140,68 +149,124 @@ class StreamInput final : public Input {
   }
 
   // The first character of the next line; the rest of that line and its line end
-  // are dropped. An empty line answers with CR, which is not "0".
+  // are skipped when the next line is read. An empty line answers with CR, which
+  // is not "0".
   std::string ReadKey() override {
+    SkipPending();
     Key key;
     Item item = Next(key);
     if (item == Item::End) InputEnded(console_, __LINE__);
     if (item == Item::LineEnd) return std::string(1, '\r');
-    std::string answer = OneCharacter(key);
-    Key rest;
-    while (Next(rest) == Item::Key) {
-    }
-    return answer;
+    skip_line_ = true;
+    return OneCharacter(key);
+  }
+
+  // From a file, the next reader goes on where this run stopped: at the start of
+  // the line after the last one used, or right after a break.
+  void Leave(EndKind kind) override {
+    if (!source_->Seekable()) return;
+    if (kind != EndKind::Break) SkipPending();
+    source_->GiveBack(end_ - pos_);
+    pos_ = end_;
   }
 
  private:
   enum class Item { Key, LineEnd, End };
 
+  static constexpr std::size_t kBlock = 1 << 16;
+  static constexpr std::size_t kLongestLine = 255;
+
+  std::size_t Available() const { return end_ - pos_; }
+
   // Makes at least `want` bytes available when the source has them. False when
   // fewer are left.
   bool Fill(std::size_t want) {
-    while (input_.size() - pos_ < want && !ended_) {
+    while (Available() < want && !ended_) {
+      // Whoever answers the prompts may wait for them; a file waits for no one.
+      if (!source_->Seekable()) console_.Flush();
       if (pos_ > 0) {
-        input_.erase(0, pos_);
+        std::memmove(buffer_.get(), buffer_.get() + pos_, Available());
+        end_ -= pos_;
         pos_ = 0;
       }
-      // Whoever answers the prompts may wait for them.
-      console_.Flush();
-      std::size_t have = input_.size();
-      input_.resize(have + kBlock);
-      long n = source_->Read(input_.data() + have, kBlock);
-      input_.resize(have + static_cast<std::size_t>(n > 0 ? n : 0));
-      if (n <= 0) ended_ = true;
+      long n = source_->Read(buffer_.get() + end_, kBlock - end_);
+      if (n <= 0)
+        ended_ = true;
+      else
+        end_ += static_cast<std::size_t>(n);
     }
-    return input_.size() - pos_ >= want;
+    return Available() >= want;
+  }
+
+  // What the last line end or answer left to skip, now that more is read.
+  void SkipPending() {
+    while (skip_line_) {
+      if (!Fill(1)) return;
+      char b = buffer_[pos_++];
+      if (b == '\r' || b == '\n') {
+        skip_line_ = false;
+        skip_lf_ = b == '\r';
+      }
+    }
+    if (skip_lf_) {
+      if (!Fill(1)) return;
+      if (buffer_[pos_] == '\n') ++pos_;
+      skip_lf_ = false;
+    }
+  }
+
+  // A whole line of printable ASCII characters (no more than an entry holds),
+  // already in the buffer, with its line end.
+  bool TakePrintableLine() {
+    const char* begin = buffer_.get() + pos_;
+    const std::size_t n = std::min(Available(), kLongestLine + 1);
+    std::size_t i = 0;
+    while (i < n && static_cast<unsigned char>(begin[i] - 0x20) < 0x5F) ++i;
+    if (i == n || (begin[i] != '\r' && begin[i] != '\n')) return false;
+    line_.assign(begin, i);
+    pos_ += i + 1;
+    skip_lf_ = begin[i] == '\r';
+    return true;
   }
 
   // One character of the input as a key. CR, LF and CR LF are each one line end.
   Item Next(Key& key) {
+    SkipPending();
     if (!Fill(1)) return Item::End;
-    auto b = static_cast<unsigned char>(input_[pos_++]);
-    if (b == '\r') {
-      if (Fill(1) && input_[pos_] == '\n') ++pos_;
+    auto b = static_cast<unsigned char>(buffer_[pos_]);
+    if (b == '\r' || b == '\n') {
+      ++pos_;
+      skip_lf_ = b == '\r';
       return Item::LineEnd;
     }
-    if (b == '\n') return Item::LineEnd;
     if (b < 0x80 || encoding_ == Encoding::Cp866) {
+      ++pos_;
       key = Key::Char(b);
       return Item::Key;
     }
-    // A UTF-8 character: one key, decoded as the keyboard decodes it.
-    --pos_;
-    Fill(4);
-    std::string_view rest(input_.data() + pos_, input_.size() - pos_);
-    pos_ += DecodeTypedCharacter(rest, true, encoding_, key);
-    return Item::Key;
+    // A UTF-8 character: one key, decoded as the keyboard decodes it, as soon as
+    // its own bytes are in.
+    for (;;) {
+      std::string_view rest(buffer_.get() + pos_, Available());
+      std::size_t used = DecodeTypedCharacter(rest, ended_, encoding_, key);
+      if (used > 0) {
+        pos_ += used;
+        return Item::Key;
+      }
+      Fill(Available() + 1);
+    }
   }
 
   Console& console_;
   Encoding encoding_;
   std::unique_ptr<ByteSource> source_;
-  std::string input_;  // read in blocks
-  std::size_t pos_ = 0;
+  std::unique_ptr<char[]> buffer_;  // read in blocks
+  std::size_t pos_ = 0;             // the next byte
+  std::size_t end_ = 0;             // the end of what was read
   bool ended_ = false;
+  bool skip_lf_ = false;    // an LF right after the last CR belongs to that line end
+  bool skip_line_ = false;  // the answer's line goes on to its line end
+  std::string line_;        // the entry of a line taken whole
 };
 
 }  // namespace

@@ -49,6 +49,11 @@ void Write(Channel channel, std::string_view bytes);
 // up to `capacity`. Returns the count, 0 at the end of input, -1 on a timeout.
 long Read(Channel channel, char* buffer, std::size_t capacity, int timeout_ms);
 
+// Whether standard input is a file that can seek, so that bytes read ahead can be
+// given back for the next reader; and giving back the last `count` bytes read.
+bool IsSeekable(Channel channel);
+void GiveBack(Channel channel, std::size_t count);
+
 // Discards what was typed and not yet read.
 void DiscardTypedAhead(Channel channel);
 

@@ -10,6 +10,7 @@
 #include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -51,10 +52,17 @@ escapes::TerminalState PublishedState() {
   return s;
 }
 
+// Writes everything. A descriptor that is full for now (non-blocking, as a parent
+// may have left it) is waited for; only a real failure gives up.
 void WriteRaw(int fd, const char* data, std::size_t size) {
   while (size > 0) {
     ssize_t n = ::write(fd, data, size);
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      struct pollfd p {fd, POLLOUT, 0};
+      if (::poll(&p, 1, -1) < 0 && errno != EINTR) return;
+      continue;
+    }
     if (n <= 0) return;
     data += n;
     size -= static_cast<std::size_t>(n);
@@ -194,9 +202,26 @@ long Read(Channel channel, char* buffer, std::size_t capacity, int timeout_ms) {
       if (ready == 0) return -1;
     }
     ssize_t n = ::read(fd, buffer, capacity);
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // Non-blocking and empty for now: wait for bytes, never spin.
+      struct pollfd p {fd, POLLIN, 0};
+      int ready = ::poll(&p, 1, timeout_ms);
+      if (ready == 0) return -1;
+      continue;
+    }
     return n < 0 ? 0 : static_cast<long>(n);
   }
+}
+
+bool IsSeekable(Channel channel) {
+  struct stat st;
+  int fd = Fd(channel);
+  return fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::lseek(fd, 0, SEEK_CUR) >= 0;
+}
+
+void GiveBack(Channel channel, std::size_t count) {
+  if (count > 0) ::lseek(Fd(channel), -static_cast<off_t>(count), SEEK_CUR);
 }
 
 void DiscardTypedAhead(Channel channel) {

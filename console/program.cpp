@@ -22,11 +22,14 @@ class ChannelSink final : public ByteSink {
 
 class ChannelSource final : public ByteSource {
  public:
-  explicit ChannelSource(Channel channel) : channel_(channel) {}
+  explicit ChannelSource(Channel channel) : channel_(channel), seekable_(platform::IsSeekable(channel)) {}
   long Read(char* buffer, std::size_t capacity) override { return platform::Read(channel_, buffer, capacity, -1); }
+  bool Seekable() const override { return seekable_; }
+  void GiveBack(std::size_t count) override { platform::GiveBack(channel_, count); }
 
  private:
   Channel channel_;
+  bool seekable_;
 };
 
 // NO87: a value that is not empty after its leading blanks is written first.

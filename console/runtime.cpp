@@ -176,6 +176,7 @@ void Console::BreakProgram() {
 void Console::EndProgram() { End({EndKind::Normal, 0, ErrorCode::None, {0, 0}}); }
 
 void Console::End(const RunEnd& end) {
+  input_->Leave(end.kind);
   ending_->Finish(*this, end);
   std::abort();  // an ending returned: never
 }

@@ -39,7 +39,14 @@ class ByteSource {
  public:
   virtual ~ByteSource() = default;
   virtual long Read(char* buffer, std::size_t capacity) = 0;
+  // A file: reading waits for no one, and what was read ahead can be given back.
+  virtual bool Seekable() const { return false; }
+  // Puts the last `count` bytes read back, for the next reader.
+  virtual void GiveBack(std::size_t /*count*/) {}
 };
+
+// How a run ended.
+enum class EndKind { Normal, Break, Fatal };
 
 // The way a run reads number entries and the single-key answer.
 class Input {
@@ -56,10 +63,10 @@ class Input {
   virtual void DiscardTypedAhead() {}
   // The return prompt's key: waits for one, and drops what follows it.
   virtual void AwaitAnyKey() {}
+  // The run ends: what it did not use is left to the next reader, where it can be.
+  virtual void Leave(EndKind /*kind*/) {}
 };
 
-// How a run ended.
-enum class EndKind { Normal, Break, Fatal };
 struct RunEnd {
   EndKind kind = EndKind::Normal;
   int status = 0;                            // the exit status
