@@ -103,6 +103,19 @@ void AppendEncodedText(std::string& out, std::string_view text, Encoding encodin
     out.append(text);
     return;
   }
+  if (!graphic_controls) {
+    // In the stream the ASCII codes are their own encoding: numbers and typed
+    // entries go through as they are.
+    std::size_t ascii = 0;
+    for (std::uint64_t word; ascii + 8 <= text.size(); ascii += 8) {
+      std::memcpy(&word, text.data() + ascii, 8);
+      if (word & 0x8080'8080'8080'8080u) break;
+    }
+    while (ascii < text.size() && static_cast<unsigned char>(text[ascii]) < 0x80) ++ascii;
+    out.append(text.data(), ascii);
+    text.remove_prefix(ascii);
+    if (text.empty()) return;
+  }
   const EncodedChar* table = graphic_controls ? kUtf8.screen : kUtf8.stream;
   const std::size_t size = out.size();
   char* p;

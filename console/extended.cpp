@@ -169,6 +169,16 @@ Checked PositivePower(long double b, long double x) {
 
 }  // namespace
 
+std::uint16_t SetExtendedControlWord() {
+  std::uint16_t saved = 0;
+  asm volatile("fnstcw %0" : "=m"(saved));
+  std::uint16_t wanted = static_cast<std::uint16_t>((saved & ~kRoundingMask) | kPrecisionMask | kExceptionMasks);
+  asm volatile("fldcw %0" : : "m"(wanted) : "memory");
+  return saved;
+}
+
+void RestoreControlWord(std::uint16_t word) { asm volatile("fldcw %0" : : "m"(word) : "memory"); }
+
 Checked CheckedAdd(long double a, long double b) {
   return Binary(a, b, [](long double x, long double y) { return x + y; });
 }

@@ -2,6 +2,7 @@
 // rounding to nearest, and the faults that end the run.
 #pragma once
 
+#include <cstdint>
 #include <limits>
 
 #include "errors.h"
@@ -24,7 +25,13 @@ struct CheckedSingle {
   Fault fault;
 };
 
-// The checked operations. None of them ever yields an infinity or a not-a-number.
+// The x87 control word of extended evaluation: a 64-bit significand, rounding to
+// nearest, every exception masked. The inline steps of the formulas (console) rely
+// on it, so a run sets it once at its start. Returns the word it replaced.
+std::uint16_t SetExtendedControlWord();
+void RestoreControlWord(std::uint16_t word);
+
+// The checked operations: each under its own guard, whatever the control word. None of them ever yields an infinity or a not-a-number.
 // An operand that is not finite never comes from a checked step; it is taken as an
 // invalid operation (Overflow). Faults rank invalid, then division by zero, then overflow.
 Checked CheckedAdd(long double a, long double b);

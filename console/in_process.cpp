@@ -1,5 +1,7 @@
 #include "in_process.h"
 
+#include "extended.h"
+
 namespace console {
 namespace {
 
@@ -39,10 +41,16 @@ std::optional<RunEnd> RunInProcess(const InProcessOptions& options, const std::f
   Console console(std::move(parts));
   console.AttachInput(MakeStreamInput(console, options.encoding, std::make_unique<TextSource>(options.input)));
 
+  // The formulas' steps rely on the control word of extended evaluation; the
+  // caller gets its own back.
   struct Restore {
     Console* previous;
-    ~Restore() { Activate(previous); }
-  } restore{Activate(&console)};
+    std::uint16_t control_word;
+    ~Restore() {
+      Activate(previous);
+      RestoreControlWord(control_word);
+    }
+  } restore{Activate(&console), SetExtendedControlWord()};
   try {
     body();
   } catch (const RunEnded& ended) {

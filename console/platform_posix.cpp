@@ -150,6 +150,14 @@ void InstallHandlers() {
 bool IsConsole(Channel channel) { return ::isatty(Fd(channel)) == 1; }
 
 Encoding LocaleEncoding() {
+  // The name setlocale would take. Loading a locale costs a tenth of a short run's
+  // time, so it is loaded only when its name can be the code page's.
+  const char* name = nullptr;
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    name = std::getenv(variable);
+    if (name && *name) break;
+  }
+  if (!name || !std::strstr(name, "866")) return Encoding::Utf8;
   std::setlocale(LC_CTYPE, "");
   const char* codeset = nl_langinfo(CODESET);
   if (codeset && (std::strcmp(codeset, "CP866") == 0 || std::strcmp(codeset, "IBM866") == 0))

@@ -119,6 +119,7 @@ void StartProgram(std::string_view module_name) {
     program->AttachInput(MakeKeyboardInput(*program, std::move(keys)));
   else
     program->AttachInput(MakeStreamInput(*program, encoding, std::make_unique<ChannelSource>(Channel::Input)));
+  SetExtendedControlWord();  // for the whole run: the formulas' steps rely on it
   Activate(&*program);
 }
 

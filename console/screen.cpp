@@ -169,8 +169,35 @@ void Stream::PutChar(std::uint8_t c) {
 }
 
 void Stream::PutText(std::string_view text) {
-  AppendEncodedText(out_, text, encoding_, false);
   column_ += static_cast<int>(text.size());
+  if (encoding_ == Encoding::Cp866) {
+    out_.append(text);
+    return;
+  }
+  // Four places to look in, from the one the text's address gives.
+  const std::size_t first = (reinterpret_cast<std::uintptr_t>(text.data()) * 0x9E37'79B9'7F4A'7C15u) >> 58;
+  Encoded* free_place = nullptr;
+  for (std::size_t i = 0; i < 4; ++i) {
+    Encoded& kept = kept_[(first + i) % kKept];
+    if (kept.text.size() == text.size() && kept.text == text) {
+      out_.append(kept.bytes);
+      return;
+    }
+    if (!free_place && kept.text.empty()) free_place = &kept;
+  }
+  const std::size_t start = out_.size();
+  AppendEncodedText(out_, text, encoding_, false);
+  // Texts of ASCII alone, such as numbers, are their own encoding.
+  if (out_.size() - start != text.size()) {
+    Encoded& kept = free_place ? *free_place : kept_[first];
+    kept.text.assign(text);
+    kept.bytes.assign(out_, start);
+  }
+}
+
+void Stream::PutEntry(std::string_view line) {
+  AppendEncodedText(out_, line, encoding_, false);
+  column_ += static_cast<int>(line.size());
 }
 
 void Stream::NewLine() {

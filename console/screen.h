@@ -5,6 +5,7 @@
 // The sequences are in escapes.h.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -141,11 +142,20 @@ class Stream final : public TextOutput {
   void PutText(std::string_view text) override;
   void NewLine() override;
   void Bell() override;
-  void PutEntry(std::string_view line) override { PutText(line); }
+  void PutEntry(std::string_view line) override;
 
  private:
+  // The dialogue writes the same prompts and labels on every pass: their encoded
+  // forms are kept, found by where the text lies and checked by what it holds.
+  struct Encoded {
+    std::string text;
+    std::string bytes;
+  };
+  static constexpr std::size_t kKept = 64;
+
   Encoding encoding_;
   int column_ = 1;
+  std::array<Encoded, kKept> kept_;
 };
 
 }  // namespace console
