@@ -2,13 +2,18 @@
 // difference of two lengths, in one small window.
 #include <QApplication>
 
+#include "command_line.h"
 #include "form1.h"
 #include "program_icon.h"
+#include "programs.h"
+#include "version.h"
 
 int main(int argc, char* argv[]) {
+  // Before the window system: --help and --version need no display.
+  if (auto status = cli::HandleArguments(cli::CableCommand(), argc, argv)) return *status;
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("cable"));
-  QApplication::setApplicationVersion(QStringLiteral(CABLE_VERSION));
+  QApplication::setApplicationVersion(QString::fromLatin1(cli::kProjectVersion));
   QApplication::setWindowIcon(cable::ProgramIcon());
   cable::Form1 form;
   form.show();

@@ -1,3 +1,8 @@
+#include "command_line.h"
 #include "loadcalc.h"
+#include "programs.h"
 
-int main() { loadcalc::RunDialogue(); }
+int main(int argc, char* argv[]) {
+  if (auto status = cli::HandleArguments(cli::LoadcalcCommand(), argc, argv)) return *status;
+  loadcalc::RunDialogue();
+}

@@ -1,0 +1,125 @@
+#include "programs.h"
+
+#include "version.h"
+
+namespace cli {
+
+namespace {
+
+// Texts for --help: at most 79 columns a line (no wrap in 80 columns), and only characters that code
+// page 866 has (the tests check both).
+
+constexpr Text kConsoleKeys{
+    "Keys: Enter takes the entry; Esc erases it; Left, Right, Home, End, Ctrl+Left\n"
+    "and Ctrl+Right move; Backspace, Delete and Ctrl+End delete; Insert switches\n"
+    "between insert and overwrite; Ctrl+T shows the function-key line; Ctrl+C\n"
+    "breaks off. At the closing question the key 0 ends the program, any other key\n"
+    "computes again.\n"
+    "\n"
+    "Exit status: 0 after the answer 0 or a break; 255 after a run-time error, whose\n"
+    "message is the last line written; 2 for a wrong argument.\n",
+    "Клавиши: Enter принимает число; Esc стирает его; стрелки влево и вправо, Home,\n"
+    "End, Ctrl+стрелки перемещают курсор; Backspace, Delete и Ctrl+End удаляют;\n"
+    "Insert переключает вставку и замену; Ctrl+T показывает строку функциональных\n"
+    "клавиш; Ctrl+C прерывает работу. На заключительный вопрос клавиша 0 завершает\n"
+    "программу, любая другая начинает новый расчёт.\n"
+    "\n"
+    "Код завершения: 0 после ответа 0 или прерывания; 255 после ошибки выполнения\n"
+    "(её сообщение - последняя выведенная строка); 2 при неверном аргументе.\n"};
+
+constexpr Option kConsoleOptions[] = {kHelpOption, kVersionOption};
+
+constexpr Text kLoadcalcEpilogue{
+    "\nFull manual: man loadcalc\n",
+    "\nПодробно: man loadcalc\n"};
+
+}  // namespace
+
+const Command& LoadcalcCommand() {
+  static const std::string epilogue_en = std::string(kConsoleKeys.en) + std::string(kLoadcalcEpilogue.en);
+  static const std::string epilogue_ru = std::string(kConsoleKeys.ru) + std::string(kLoadcalcEpilogue.ru);
+  static const Command command{
+      "loadcalc",
+      kProjectVersion,
+      {},
+      {"Dangerous voltages induced in a communication cable by an AC railway, load\n"
+       "mode. Asks for S, R, L, N, P and A, prints K, I, I1, M and U, and from U = 250\n"
+       "on U1 and U2, then asks whether to compute again. With standard input\n"
+       "redirected, each line is one entry and the line after each pass answers that\n"
+       "question.\n",
+       "Опасные напряжения, наводимые в кабеле связи железной дорогой переменного тока,\n"
+       "в режиме нагрузки. Запрашивает S, R, L, N, P и A, выводит K, I, I1, M и U, а\n"
+       "при U не менее 250 также U1 и U2, затем спрашивает, считать ли снова. При\n"
+       "перенаправленном стандартном вводе каждая строка - одно число, а строка после\n"
+       "каждого расчёта - ответ на этот вопрос.\n"},
+      kConsoleOptions,
+      {epilogue_en, epilogue_ru},
+  };
+  return command;
+}
+
+const Command& SccalcCommand() {
+  static const std::string epilogue_en = std::string(kConsoleKeys.en) + "\nFull manual: man sccalc\n";
+  static const std::string epilogue_ru = std::string(kConsoleKeys.ru) + "\nПодробно: man sccalc\n";
+  static const Command command{
+      "sccalc",
+      kProjectVersion,
+      {},
+      {"Dangerous voltages induced in a communication cable by an AC railway,\n"
+       "short-circuit mode. Asks for S, R, the short-circuit current I and A, prints M\n"
+       "and U, and from U = 250 on U1 and U2, then asks whether to compute again. With\n"
+       "standard input redirected, each line is one entry and the line after each pass\n"
+       "answers that question.\n",
+       "Опасные напряжения, наводимые в кабеле связи железной дорогой переменного тока,\n"
+       "в режиме короткого замыкания. Запрашивает S, R, ток к.з. I и A, выводит M и U,\n"
+       "а при U не менее 250 также U1 и U2, затем спрашивает, считать ли снова. При\n"
+       "перенаправленном стандартном вводе каждая строка - одно число, а строка после\n"
+       "каждого расчёта - ответ на этот вопрос.\n"},
+      kConsoleOptions,
+      {epilogue_en, epilogue_ru},
+  };
+  return command;
+}
+
+namespace {
+
+// Qt takes these itself; they are listed so that they are not refused.
+enum CableId : int { kDisplay = kFirstOwnId, kPlatform, kStyle };
+constexpr Option kCableOptions[] = {
+    kHelpOption,
+    kVersionOption,
+    {kDisplay, "", "-display", "NAME", {"the X display to open the window on", "X-дисплей, на котором открыть окно"}},
+    {kPlatform, "", "-platform", "NAME",
+     {"the window system plug-in: xcb, wayland, offscreen", "модуль оконной системы: xcb, wayland, offscreen"}},
+    {kStyle, "", "-style", "NAME", {"the style of the controls, e.g. fusion", "стиль элементов окна, например fusion"}},
+};
+
+}  // namespace
+
+const Command& CableCommand() {
+  static const Command command{
+      "cable",
+      kProjectVersion,
+      {},
+      {"The cable length with its 3 % margin, that length rounded to a multiple of 5,\n"
+       "and the difference of two lengths, in one small window.\n",
+       "Длина кабеля с запасом 3 %, эта длина, округлённая до кратной 5, и разность\n"
+       "двух длин - в одном небольшом окне.\n"},
+      kCableOptions,
+      {"Keys: Tab and Shift+Tab go between the button and the boxes L1, L2 and n;\n"
+       "Enter in a box, or Enter or Space on the button, computes.\n"
+       "\n"
+       "Exit status: 0 when the window is closed; 2 for a wrong argument.\n"
+       "\n"
+       "Full manual: man cable\n",
+       "Клавиши: Tab и Shift+Tab переходят между кнопкой и полями L1, L2 и n; Enter в\n"
+       "поле, Enter или пробел на кнопке выполняют расчёт.\n"
+       "\n"
+       "Код завершения: 0 после закрытия окна; 2 при неверном аргументе.\n"
+       "\n"
+       "Подробно: man cable\n"},
+  };
+  return command;
+}
+
+}  // namespace cli
