@@ -14,6 +14,7 @@ int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("cable"));
   QApplication::setApplicationVersion(QString::fromLatin1(cli::kProjectVersion));
+  QApplication::setDesktopFileName(QString::fromLatin1(cli::kDesktopId));
   QApplication::setWindowIcon(cable::ProgramIcon());
   cable::Form1 form;
   form.show();
