@@ -4,11 +4,14 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "entry_conversion.h"
 #include "extended.h"
+#include "in_process.h"
+#include "induced.h"
 #include "line_editor.h"
 #include "number_format.h"
 #include "screen.h"
@@ -123,10 +126,9 @@ BENCHMARK(BM_LineEditorInsertMiddle);
 
 // ---- Induced-voltage chain ---------------------------------------------------
 
-// The chain's steps as the program composes them, with the checked operations
-// that the program's steps wrap (those end the run on a fault; here a fault stops
-// the benchmark). The printing is left out: it goes through the process-wide
-// console, which a benchmark cannot own; the text forms are measured apart.
+// One pass of the program's own chain (induced::ComputeInducedVoltages): its checked
+// steps, its stores, the text forms of its values and its lines written into a
+// stream whose bytes are discarded, all inside one in-process run.
 struct Inputs {
   float S, R, A, J;
 };
@@ -137,81 +139,20 @@ constexpr std::array<Inputs, 4> kInputs = {{
     {0.1f, 1, 10, 120},
 }};
 
-struct Chain {
-  float M, U, U1, U2;
-  bool ok;
-};
-
-long double Step(Checked r, bool& ok) {
-  ok = ok && r.fault == Fault::None;
-  return r.value;
-}
-
-float StepStore(long double v, bool& ok) {
-  CheckedSingle r = CheckedStore(v);
-  ok = ok && r.fault == Fault::None;
-  return r.value;
-}
-
-Chain RunChain(const Inputs& in) {
-  Chain c{0, 0, 0, 0, true};
-  bool& ok = c.ok;
-  long double q = Step(CheckedPow(in.A, 2), ok);
-  long double d = Step(CheckedMul(q, in.S), ok);
-  d = Step(CheckedMul(d, 50), ok);
-  long double t = Step(CheckedDiv(600000, d), ok);
-  t = Step(CheckedAdd(t, 1), ok);
-  t = Step(CheckedLn(t), ok);
-  t = Step(CheckedMul(t, 0.0001f), ok);
-  c.M = StepStore(t, ok);
-  long double u = Step(CheckedMul(c.M, in.J), ok);
-  u = Step(CheckedMul(u, in.R), ok);
-  u = Step(CheckedMul(u, 157.08f), ok);
-  c.U = StepStore(u, ok);
-  if (c.U >= 250) c.U1 = StepStore(Step(CheckedMul(c.U, 0.7f), ok), ok);
-  if (c.U >= 250) c.U2 = StepStore(Step(CheckedMul(c.U, 0.3f), ok), ok);
-  return c;
-}
-
 void BM_InducedChain(benchmark::State& state) {
-  std::size_t i = 0;
-  for (auto _ : state) {
-    Inputs in = kInputs[i++ % kInputs.size()];
-    benchmark::DoNotOptimize(in);
-    Chain c = RunChain(in);
-    if (!c.ok) {
-      state.SkipWithError("a step of the chain faulted");
-      break;
+  std::optional<console::RunEnd> end = console::RunInProcess({}, [&] {
+    std::size_t i = 0;
+    for (auto _ : state) {
+      Inputs in = kInputs[i++ % kInputs.size()];
+      benchmark::DoNotOptimize(in);
+      induced::ComputeInducedVoltages(in.S, in.R, in.A, in.J);
+      benchmark::DoNotOptimize(induced::U);
     }
-    benchmark::DoNotOptimize(c);
-  }
+  });
+  if (end) state.SkipWithError("a step of the chain faulted");
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_InducedChain);
-
-// The same pass with the text forms of its printed values.
-void BM_InducedChainWithText(benchmark::State& state) {
-  char out[4][kMaxNumberText + 1];
-  std::size_t i = 0;
-  for (auto _ : state) {
-    Inputs in = kInputs[i++ % kInputs.size()];
-    benchmark::DoNotOptimize(in);
-    Chain c = RunChain(in);
-    if (!c.ok) {
-      state.SkipWithError("a step of the chain faulted");
-      break;
-    }
-    benchmark::DoNotOptimize(FormatNumberTo(c.M, out[0]));
-    benchmark::DoNotOptimize(FormatNumberTo(c.U, out[1]));
-    if (c.U >= 250) {
-      benchmark::DoNotOptimize(FormatNumberTo(c.U1, out[2]));
-      benchmark::DoNotOptimize(FormatNumberTo(c.U2, out[3]));
-    }
-    benchmark::ClobberMemory();
-  }
-  state.SetItemsProcessed(state.iterations());
-}
-BENCHMARK(BM_InducedChainWithText);
 
 }  // namespace
 

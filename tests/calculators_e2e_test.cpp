@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "sccalc.h"
 #include "support/process.h"
 #include "support/dialogue.h"
 #include "support/pty_session.h"
@@ -154,19 +155,16 @@ INSTANTIATE_TEST_SUITE_P(
 // --- The voltage threshold and the largest single value ---------------------------------
 //
 // sccalc with S = 0.01 and A = 100 stores M = 0.000479579059 (the worked example).
-// The chain then stores U = ((M × I) × R) × 157.08 with every product rounded to a
-// 64-bit significand, which is the long double of this machine.
+// The inputs that give a wanted U are searched with the real chain, run in this
+// process; the program is then run on them.
 
-constexpr float kExampleM = 0.000479579059f;
-
-long double ChainProduct(float current, float length) {
-  long double u = static_cast<long double>(kExampleM) * current;
-  u *= length;
-  u *= static_cast<long double>(157.08f);
-  return u;
+// The U that sccalc stores for a current and a length, or nothing when its store
+// overflows.
+std::optional<float> StoredU(float current, float length) {
+  sccalc::CaseOutcome c = sccalc::RunCase({0.01f, length, current, 100});
+  if (!c.ok) return std::nullopt;
+  return c.results.U;
 }
-
-float StoredU(float current, float length) { return static_cast<float>(ChainProduct(current, length)); }
 
 // The current, typed back to the program with enough digits to give the same single.
 std::string Typed(float value) {
@@ -186,7 +184,7 @@ struct ChainInputs {
 std::optional<ChainInputs> InputsFor(float target, float first_length) {
   float length = first_length;
   for (int tries = 0; tries < 256; ++tries, length = std::nextafter(length, FLT_MAX)) {
-    float estimate = static_cast<float>(target / ChainProduct(1, length));
+    float estimate = static_cast<float>(static_cast<double>(target) / *StoredU(1, length));
     float down = estimate, up = estimate;
     for (int step = 0; step < 8; ++step) {
       if (StoredU(down, length) == target) return ChainInputs{down, length};
@@ -198,7 +196,7 @@ std::optional<ChainInputs> InputsFor(float target, float first_length) {
   return std::nullopt;
 }
 
-TEST(Threshold, TheModelAgreesWithTheWorkedExamples) {
+TEST(Threshold, TheChainInProcessAgreesWithTheWorkedExamples) {
   // Without this the currents found below would prove nothing.
   EXPECT_EQ(StoredU(1000, 10), 753.322815f);
   EXPECT_EQ(StoredU(944.444458f, 10), 711.471558f);
@@ -246,25 +244,24 @@ INSTANTIATE_TEST_SUITE_P(
 // A product at or beyond 2^128 - 2^103 overflows the store; just below it, it is
 // stored as the largest single value.
 TEST(Threshold, UAtTheStoreLimitOverflows) {
-  const long double limit = std::ldexp(1.0L, 128) - std::ldexp(1.0L, 103);
-  // Around the current whose product reaches the limit: one that stays below it but
-  // rounds beyond the largest single, and the first one at or above it. The interval
-  // below the limit is narrower than a step of the current, so not every length has
-  // a current in it: the lengths are walked until one has.
+  // Around the current whose product reaches the limit: one whose U rounds to the
+  // largest single, and the next one, whose store overflows. The interval below the
+  // limit is narrower than a step of the current, so not every length has a current
+  // in it: the lengths are walked until one has.
   float length = 1e30f;
   float below = 0, at = 0;
   bool found = false;
   for (int tries = 0; tries < 256; ++tries, length = std::nextafter(length, FLT_MAX)) {
     bool have_below = false, have_at = false;
-    float current = static_cast<float>(limit / ChainProduct(1, length));
+    float current = static_cast<float>(static_cast<double>(FLT_MAX) / *StoredU(1, length));
     for (int i = 0; i < 16; ++i) current = std::nextafter(current, 0.0f);
     for (int i = 0; i < 32 && !have_at; ++i, current = std::nextafter(current, FLT_MAX)) {
-      long double u = ChainProduct(current, length);
-      if (u >= FLT_MAX && u < limit) {
+      std::optional<float> u = StoredU(current, length);
+      if (u == FLT_MAX) {
         below = current;
         have_below = true;
       }
-      if (u >= limit) {
+      if (!u) {
         at = current;
         have_at = true;
       }

@@ -2,10 +2,12 @@
 // stream in memory and a recording ending in place of the terminal and the exit.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "console"
 #include "in_process.h"
+#include "induced.h"
 #include "loadcalc.h"
 #include "number_format.h"
 #include "sccalc.h"
@@ -14,6 +16,62 @@ namespace {
 
 using console::EndKind;
 using console::ErrorCode;
+
+// The induced-voltage chain on its own, with its printing into memory.
+std::optional<console::RunEnd> RunChain(float S, float R, float A, float J, std::string* out = nullptr) {
+  return console::RunInProcess({"PROBE", "", out}, [&] { induced::ComputeInducedVoltages(S, R, A, J); });
+}
+
+TEST(InducedChain, MutualInductanceOfTheWorkedExamples) {
+  struct Case {
+    float S, A;
+    const char* M;  // the stored single value, to 9 significant digits
+  };
+  const Case cases[] = {
+      {0.01f, 100.0f, "0.000479579059"},
+      {0.05f, 50.0f, "0.000457471091"},
+      {0.01f, -100.0f, "0.000479579059"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.M);
+    ASSERT_FALSE(RunChain(c.S, 1, c.A, 1).has_value());
+    // Nine significant digits name one single value.
+    EXPECT_EQ(induced::M, std::strtof(c.M, nullptr));
+  }
+}
+
+TEST(InducedChain, FaultsEndTheChainAtTheirStep) {
+  struct Case {
+    const char* name;
+    float S, R, A, J;
+    ErrorCode code;
+    bool m_printed;  // the M line came before the fault
+  };
+  const Case cases[] = {
+      // A = 0: the square is 0, and 600000 / 0 is a division by zero.
+      {"A zero", 0.01f, 10, 0, 1000, ErrorCode::DivisionByZero, false},
+      {"S zero", 0, 10, 100, 1000, ErrorCode::DivisionByZero, false},
+      // S = -1, A = 1: 600000 / -50 + 1 is negative, outside the logarithm's domain.
+      {"logarithm of a negative number", -1, 10, 1, 1000, ErrorCode::IllegalFunctionCall, false},
+      // U beyond the single range fails at its store, after the M line.
+      {"U too large to store", 0.01f, 3e38f, 100, 3e38f, ErrorCode::Overflow, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string out;
+    auto end = RunChain(c.S, c.R, c.A, c.J, &out);
+    ASSERT_TRUE(end.has_value());
+    EXPECT_EQ(end->code, c.code);
+    EXPECT_EQ(end->status, 255);
+    EXPECT_EQ(end->place.file, 2u);
+    std::string line = std::string("\n") + std::string(console::ErrorMessage(c.code)) +
+                       " in module PROBE    at address 0002:";
+    std::size_t at = out.find(line);
+    ASSERT_NE(at, std::string::npos) << out;
+    EXPECT_EQ(at == 0, !c.m_printed) << out;
+    EXPECT_EQ(out.find("(Гн/км)") != std::string::npos, c.m_printed) << out;
+  }
+}
 
 TEST(LoadCase, WorkedExamplePrintsAndStoresAsTheDialogue) {
   std::string printed;

@@ -404,51 +404,5 @@ TEST(ExtendedChain, AToThePowerTwoIsCloseToTheSquare) {
   EXPECT_EQ(CheckedPow(-100.0L, 2.0L).value, q.value) << "a negative A gives the same square";
 }
 
-Checked Step(Checked r) {
-  EXPECT_EQ(r.fault, Fault::None);
-  return r;
-}
-
-// M = ln(600000 / (A^2 * S * 50) + 1) * 0.0001, step by step.
-float MutualInductance(float S, float A) {
-  long double q = Step(CheckedPow(A, 2)).value;
-  long double d = Step(CheckedMul(q, S)).value;
-  d = Step(CheckedMul(d, 50)).value;
-  long double t = Step(CheckedDiv(600000, d)).value;
-  t = Step(CheckedAdd(t, 1)).value;
-  t = Step(CheckedLn(t)).value;
-  CheckedSingle M = CheckedStore(Step(CheckedMul(t, 0.0001f)).value);
-  EXPECT_EQ(M.fault, Fault::None);
-  return M.value;
-}
-
-TEST(ExtendedChain, MutualInductanceOfTheWorkedExamples) {
-  struct Case {
-    float S, A;
-    const char* M;  // the stored single value, to 9 significant digits
-  };
-  const Case cases[] = {
-      {0.01f, 100.0f, "0.000479579059"},
-      {0.05f, 50.0f, "0.000457471091"},
-      {0.01f, -100.0f, "0.000479579059"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.M);
-    // Nine significant digits name one single value.
-    EXPECT_EQ(MutualInductance(c.S, c.A), std::strtof(c.M, nullptr));
-  }
-}
-
-TEST(ExtendedChain, FaultsOfTheFirstStep) {
-  // A = 0: the square is 0, and 600000 / 0 is a division by zero.
-  long double q = CheckedPow(0.0f, 2).value;
-  EXPECT_EQ(CheckedDiv(600000, CheckedMul(CheckedMul(q, 0.01f).value, 50).value).fault,
-            Fault::DivisionByZero);
-  // S = -1, A = 1: 600000 / -50 + 1 is negative, outside the logarithm's domain.
-  long double d = CheckedMul(CheckedMul(CheckedPow(1.0f, 2).value, -1.0f).value, 50).value;
-  long double t = CheckedAdd(CheckedDiv(600000, d).value, 1).value;
-  EXPECT_EQ(CheckedLn(t).fault, Fault::IllegalFunctionCall);
-}
-
 }  // namespace
 }  // namespace console
