@@ -410,6 +410,12 @@ double ScaleDecimal(std::uint64_t digits, std::int64_t power) {
     long double r = power >= 0 ? x * kPowersOfTen[power] : x / kPowersOfTen[-power];
     return static_cast<double>(r);
   }
+  return ScaleDecimalExact(digits, power);
+}
+
+double ScaleDecimalExact(std::uint64_t digits, std::int64_t power) {
+  if (digits == 0 || power < kLowestPower) return 0.0;
+  if (power > kHighestPower) return std::numeric_limits<double>::infinity();
   return ToDouble(power >= 0 ? ScaleUp(digits, power) : ScaleDown(digits, -power));
 }
 

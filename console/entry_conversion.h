@@ -43,4 +43,9 @@ inline constexpr double kOverflowLimit = 0x1.ffffffp127;
 // no 19 digits scaled that far can land in the range of a single value.
 double ScaleDecimal(std::uint64_t digits, std::int64_t power);
 
+// The same by the exact integer product (or long division) alone, which ScaleDecimal
+// uses beyond 10^27 and whenever the floating-point unit is not set to round to
+// nearest with a 64-bit significand.
+double ScaleDecimalExact(std::uint64_t digits, std::int64_t power);
+
 }  // namespace console

@@ -6,9 +6,11 @@
 #include <cfloat>
 #include <cstdint>
 #include <limits>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace console {
 namespace {
@@ -308,6 +310,58 @@ TEST(ScaleDecimal, MatchesExtendedArithmeticForExactPowers) {
     ASSERT_EQ(std::bit_cast<std::uint64_t>(got), std::bit_cast<std::uint64_t>(expected))
         << digits << "e" << power;
   }
+}
+
+// The reference for the exact path: the C library's conversion of the decimal text,
+// correctly rounded to the 64-bit significand, then to the double.
+double Reference(std::uint64_t digits, std::int64_t power) {
+  std::string text = std::to_string(digits) + "e" + std::to_string(power);
+  return static_cast<double>(std::strtold(text.c_str(), nullptr));
+}
+
+// Mantissas that reach each branch of the exact path: products that fit 64 bits
+// and longer ones, quotients with and without a remainder, ties.
+std::vector<std::uint64_t> SweepDigits() {
+  std::vector<std::uint64_t> d = {1, 2, 3, 5, 7, 9, 10, 99, 125, 1000, 65535, 999999999,
+                                  4294967295u, 4294967296u, 9007199254740993u,
+                                  3689348814741910733u, 9999999999999999999u};
+  for (int k = 0; k < 64; ++k) d.push_back(std::uint64_t{1} << k);
+  std::mt19937_64 random(20261224);
+  for (int i = 0; i < 150; ++i) {
+    std::uint64_t v = random() % 10000000000000000000u;
+    d.push_back(i % 2 ? v : v % (std::uint64_t{1} << (i % 60 + 1)));
+  }
+  return d;
+}
+
+TEST(ScaleDecimal, ExactPathMatchesAnIndependentConversionAtEveryPower) {
+  if (std::numeric_limits<long double>::digits != 64) GTEST_SKIP() << "no 64-bit significand";
+  const std::vector<std::uint64_t> digits = SweepDigits();
+  for (std::int64_t power = -80; power <= 40; ++power) {
+    for (std::uint64_t d : digits) {
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(ScaleDecimalExact(d, power)),
+                std::bit_cast<std::uint64_t>(Reference(d, power)))
+          << d << "e" << power;
+    }
+  }
+}
+
+// Where the fast path is taken, it gives the bits of the exact one.
+TEST(ScaleDecimal, FastPathMatchesTheExactPath) {
+  const std::vector<std::uint64_t> digits = SweepDigits();
+  for (std::int64_t power = -27; power <= 27; ++power) {
+    for (std::uint64_t d : digits) {
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(ScaleDecimal(d, power)),
+                std::bit_cast<std::uint64_t>(ScaleDecimalExact(d, power)))
+          << d << "e" << power;
+    }
+  }
+}
+
+TEST(ScaleDecimal, BeyondTheRangeOfPowers) {
+  for (std::int64_t power : {41, 60, 1000}) EXPECT_EQ(ScaleDecimalExact(1, power), std::numeric_limits<double>::infinity());
+  for (std::int64_t power : {-81, -200}) EXPECT_EQ(ScaleDecimalExact(9999999999999999999u, power), 0.0);
+  EXPECT_EQ(ScaleDecimalExact(0, 10), 0.0);
 }
 
 }  // namespace
