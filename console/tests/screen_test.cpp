@@ -1,4 +1,5 @@
-// The screen's moves and cursor changes, rendered by a terminal emulator.
+// The screen model rendered by a terminal emulator (its moves, its cursor, its text),
+// the stream's bytes, and the escape formatters shared with the signal handlers.
 #include "screen.h"
 
 #include <gtest/gtest.h>
@@ -6,6 +7,10 @@
 
 #include <string>
 #include <string_view>
+
+#include "cp866.h"
+#include "escapes.h"
+#include "virtual_terminal.h"
 
 namespace console {
 namespace {
@@ -109,6 +114,227 @@ TEST(ScreenCursor, SendsVisibilityAndShapeOnlyWhenTheyChange) {
   screen.Retake(80, 25, {1, 1});
   screen.ShowCursor(Cursor::Block);
   EXPECT_EQ(sent(), "\x1b[1 q\x1b[?25h");
+}
+
+// ---- The model rendered, the stream, the escape formatters ----------------------
+
+using testing_support::Cup;
+using testing_support::VirtualTerminal;
+
+// A screen and the terminal that shows its bytes, started where `start` says.
+struct Rig {
+  Rig(int width, int height, Position start, Screen::Options options = {})
+      : term(width, height), screen(width, height, start, options) {
+    term.Write(Cup(start));
+  }
+  void Flush() {
+    term.Write(screen.pending());
+    screen.pending().clear();
+  }
+  VirtualTerminal term;
+  Screen screen;
+};
+
+TEST(Screen, TextWrapsAtTheRightMarginAndTheOutputPositionFollows) {
+  struct Case {
+    const char* name;
+    int start_column;
+    std::string_view text;
+    std::string_view line1, line2;
+    Position after;
+  };
+  const Case cases[] = {
+      {"fits", 1, "abc", "abc", "", {1, 4}},
+      {"fills the line: the position waits at W + 1", 1, "abcdefghij", "abcdefghij", "", {1, 11}},
+      {"one more goes to the next line", 1, "abcdefghijk", "abcdefghij", "k", {2, 2}},
+      {"from the middle", 8, "abcdef", "       abc", "def", {2, 4}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig(10, 6, {1, c.start_column});
+    rig.screen.PutText(c.text);
+    rig.Flush();
+    EXPECT_EQ(rig.term.Line(1), c.line1);
+    EXPECT_EQ(rig.term.Line(2), c.line2);
+    EXPECT_EQ(rig.screen.position(), c.after);
+  }
+}
+
+TEST(Screen, PutCharWrapsAsPutText) {
+  Rig rig(4, 5, {1, 1});
+  for (char c : std::string_view("abcde")) rig.screen.PutChar(static_cast<std::uint8_t>(c));
+  rig.Flush();
+  EXPECT_EQ(rig.term.Line(1), "abcd");
+  EXPECT_EQ(rig.term.Line(2), "e");
+}
+
+TEST(Screen, NewLineOnTheRegionsBottomScrollsAndKeepsTheBottomLine) {
+  Rig rig(20, 5, {1, 1});
+  rig.screen.DrawFunctionKeyLine(true);
+  for (int i = 1; i <= 6; ++i) {
+    rig.screen.PutText(std::string(1, static_cast<char>('0' + i)));
+    rig.screen.NewLine();
+  }
+  rig.Flush();
+  // Lines 1 to 4 scroll; line 5 keeps the function keys.
+  EXPECT_EQ(rig.term.Line(1), "4");
+  EXPECT_EQ(rig.term.Line(3), "6");
+  EXPECT_EQ(rig.term.Line(4), "");
+  EXPECT_EQ(rig.term.Line(5), "1       2");
+  EXPECT_EQ(rig.screen.position(), (Position{4, 1}));
+  EXPECT_EQ(rig.screen.scrolls(), 3);
+}
+
+TEST(Screen, StartOnTheBottomLineScrollsOnceBeforeTheFirstCharacter) {
+  Rig rig(20, 5, {5, 3});
+  rig.term.Write("\x1b[1;1Htop");
+  rig.Flush();
+  EXPECT_EQ(rig.screen.position(), (Position{4, 3}));
+  EXPECT_EQ(rig.screen.scrolls(), 0) << "nothing is written before the first character";
+  EXPECT_EQ(rig.term.Line(1), "top");
+  rig.screen.PutText("x");
+  rig.Flush();
+  EXPECT_EQ(rig.screen.scrolls(), 1);
+  EXPECT_EQ(rig.term.Line(1), "") << "the region scrolled up once";
+  EXPECT_EQ(rig.term.Line(4), "  x");
+}
+
+TEST(Screen, ControlCodesShowTheirGraphicForms) {
+  Rig rig(20, 5, {1, 1});
+  rig.screen.PutText(std::string_view("\x01\x07\x7f", 3));
+  rig.screen.PutChar(0x0D);
+  rig.Flush();
+  EXPECT_EQ(rig.term.Line(1), "☺•⌂♪");
+  EXPECT_EQ(rig.term.bells, 0);
+  EXPECT_EQ(rig.screen.position(), (Position{1, 5}));
+}
+
+TEST(Screen, BellRingsAndMovesNothing) {
+  Rig rig(20, 5, {2, 4});
+  rig.screen.Bell();
+  rig.Flush();
+  EXPECT_EQ(rig.term.bells, 1);
+  EXPECT_EQ(rig.screen.position(), (Position{2, 4}));
+}
+
+TEST(Screen, MoveToTheFullColumnPutsTheTerminalsCursorInColumnW) {
+  Rig rig(10, 5, {1, 1});
+  rig.screen.MoveTo({3, 11});
+  rig.Flush();
+  EXPECT_EQ(rig.term.Cursor(), (Position{3, 10}));
+  EXPECT_EQ(rig.screen.position(), (Position{3, 11}));
+}
+
+TEST(Screen, FunctionKeyLineFieldsAndTheOutputPositionStays) {
+  Rig rig(88, 5, {2, 7});
+  rig.screen.DrawFunctionKeyLine(true);
+  rig.Flush();
+  EXPECT_EQ(rig.term.Line(5), "1       2       3       4       5       6       7       8       9       10      11");
+  EXPECT_EQ(rig.term.Cursor(), (Position{2, 7}));
+  rig.screen.DrawFunctionKeyLine(false);
+  rig.Flush();
+  EXPECT_EQ(rig.term.Line(5), "");
+  EXPECT_EQ(rig.screen.position(), (Position{2, 7}));
+}
+
+TEST(Screen, CursorStateAndShapes) {
+  Rig rig(20, 5, {1, 1});
+  EXPECT_EQ(rig.screen.cursor(), Cursor::Hidden);
+  rig.screen.ShowCursor(Cursor::Block);
+  rig.Flush();
+  EXPECT_EQ(rig.screen.cursor(), Cursor::Block);
+  EXPECT_TRUE(rig.term.cursor_visible);
+  EXPECT_EQ(rig.term.cursor_shape, VTERM_PROP_CURSORSHAPE_BLOCK);
+  rig.screen.ShowCursor(Cursor::Underline);
+  rig.Flush();
+  EXPECT_EQ(rig.term.cursor_shape, VTERM_PROP_CURSORSHAPE_UNDERLINE);
+  rig.screen.HideCursor();
+  rig.Flush();
+  EXPECT_EQ(rig.screen.cursor(), Cursor::Hidden);
+  EXPECT_FALSE(rig.term.cursor_visible);
+}
+
+TEST(Screen, LinuxConsoleHasItsOwnShapeSequences) {
+  Screen screen(80, 25, {1, 1}, {Encoding::Utf8, true});
+  screen.ShowCursor(Cursor::Underline);
+  EXPECT_EQ(screen.pending(), "\x1b[?2c\x1b[?25h");
+  screen.pending().clear();
+  screen.ShowCursor(Cursor::Block);
+  EXPECT_EQ(screen.pending(), "\x1b[?4c\x1b[?25h");
+}
+
+TEST(Screen, CodePage866WritesTheBytesAsTheyAre) {
+  Screen screen(80, 25, {1, 1}, {Encoding::Cp866, false});
+  screen.PutText("Ток"_cp866);
+  EXPECT_EQ(screen.pending(), "\x92\xae\xaa");
+}
+
+TEST(Stream, LinesAreNotCutAndEndWithLf) {
+  Stream stream(Encoding::Utf8);
+  std::string long_text(100, 'x');
+  stream.PutText(long_text);
+  EXPECT_EQ(stream.column(), 101) << "a stream column can lie past the width";
+  EXPECT_EQ(stream.line_width(), 80);
+  stream.NewLine();
+  EXPECT_EQ(stream.column(), 1);
+  stream.PutChar('y');
+  EXPECT_EQ(stream.column(), 2);
+  EXPECT_EQ(stream.pending(), long_text + "\ny");
+}
+
+TEST(Stream, ControlCodesStayBytesAndTextsAreEncoded) {
+  struct Case {
+    Encoding encoding;
+    std::string_view text;
+    std::string_view bytes;
+  };
+  const Case cases[] = {
+      {Encoding::Utf8, "Ток"_cp866, "Ток"},
+      {Encoding::Utf8, std::string_view("a\x01\x7f", 3), std::string_view("a\x01\x7f", 3)},
+      {Encoding::Cp866, "Ток"_cp866, "\x92\xae\xaa"},
+  };
+  for (const Case& c : cases) {
+    Stream stream(c.encoding);
+    stream.PutText(c.text);
+    EXPECT_EQ(stream.pending(), c.bytes);
+    EXPECT_EQ(stream.column(), 1 + static_cast<int>(c.text.size())) << "one column per character";
+  }
+  Stream stream(Encoding::Utf8);
+  stream.Bell();
+  stream.PutEntry("12");
+  EXPECT_EQ(stream.pending(), "\a12") << "the bell, then the entry after its prompt";
+}
+
+// The formatters give the same bytes into the screen's string and into the
+// fixed buffer of the signal handlers.
+TEST(Escapes, RestoreAndSetUpIntoEitherSink) {
+  escapes::TerminalState state;
+  state.line = 7;
+  state.column = 12;
+  state.height = 25;
+  state.function_key_line = true;
+  state.cursor = Cursor::Block;
+  std::string restore, set_up;
+  escapes::AppendRestore(restore, state);
+  escapes::AppendSetUp(set_up, state);
+  EXPECT_EQ(restore, "\x1b[25;1H\x1b[2K\x1b[r\x1b[7;12H\x1b[0 q\x1b[?25h");
+  EXPECT_EQ(set_up, "\x1b[1;24r\x1b[7;12H\x1b[1 q\x1b[?25h");
+  escapes::FixedBuffer fixed;
+  escapes::AppendRestore(fixed, state);
+  EXPECT_EQ(std::string_view(fixed.data, fixed.size), restore);
+
+  state.cursor = Cursor::Hidden;
+  state.height = 2;  // too small for a scrolling region
+  set_up.clear();
+  escapes::AppendSetUp(set_up, state);
+  EXPECT_EQ(set_up, "\x1b[7;12H\x1b[?25l");
+}
+
+TEST(Escapes, FixedBufferDropsWhatDoesNotFit) {
+  escapes::FixedBuffer fixed;
+  for (int i = 0; i < 40; ++i) escapes::AppendCursorPosition(fixed, 100 + i, 200);
+  EXPECT_EQ(fixed.size, sizeof fixed.data);
+  EXPECT_EQ(std::string_view(fixed.data, 10), "\x1b[100;200H");
 }
 
 }  // namespace
