@@ -69,11 +69,17 @@ class Entry : public ::testing::Test {
 };
 
 // --- Keys as the terminals send them ------------------------------------------------
+//
+// A smoke set per terminal family, end to end: the bytes each sends for the common
+// editing keys reach the editor. What each byte sequence means is the decoder's
+// table (console/tests/keys_test.cpp), what each key does the editor's
+// (console/tests/line_editor_test.cpp); here only what needs the whole program: the
+// real reads, the wait after a lone ESC, several keys in one read, the echo.
 
 struct KeyCase {
   const char* name;
-  // Typed one after the other, the program given a moment to read each; a lone
-  // ESC is followed by a pause longer than the wait for the rest of a sequence.
+  // Typed one after the other; each is typed once the program has answered the one
+  // before (it shows the cursor again when it waits for the next key).
   std::vector<std::string> keys;
   std::string text;  // the entry as shown
   int cursor;        // entry position of the cursor
@@ -89,11 +95,16 @@ TEST_P(Keys, EditTheEntry) {
   const KeyCase& c = GetParam();
   Start();
   for (const std::string& key : c.keys) {
+    std::size_t mark = s().Mark();
     ASSERT_TRUE(s().Type(key));
-    s().Pump(key == "\x1b" ? 150ms : 5ms);
+    ASSERT_TRUE(s().WaitForRaw("\x1b[?25h", mark)) << s().Dump();
+    // A lone ESC is Esc only once the program has stopped waiting for more of a
+    // sequence: the next key must not come before Esc has erased the entry.
+    if (key == "\x1b") {
+      ASSERT_TRUE(WaitForEntry("", 0)) << s().Dump();
+    }
   }
   ASSERT_TRUE(WaitForEntry(c.text, c.cursor)) << s().Dump();
-  Settle(s());
   EXPECT_EQ(s().Line(1), Trimmed(Cat({kPromptS, c.text})));
   EXPECT_EQ(s().Cursor(), CellOf(c.cursor));
   EXPECT_EQ(s().Line(2), "") << s().Dump();
@@ -108,74 +119,49 @@ const std::string kInsert = "\x1b[2~", kDelete = "\x1b[3~";
 INSTANTIATE_TEST_SUITE_P(
     Terminals, Keys,
     ::testing::Values(
-        // Characters, overwrite and insert.
+        // Every terminal: characters, UTF-8, both Backspace bytes.
         KeyCase{"Typed", {"12345"}, "12345", 5, 0},
-        KeyCase{"OverwriteAfterLeft", {"12345", kLeft, kLeft, "9"}, "12395", 4, 0},
-        KeyCase{"InsertAfterLeft", {"12345", kLeft, kLeft, kInsert, "9"}, "123945", 4, 0, true},
-        KeyCase{"InsertToggledTwice", {"12345", kLeft, kInsert, kInsert, "9"}, "12349", 5, 0},
-        KeyCase{"LeftSwitchesInsertOff", {"12345", kInsert, kLeft, kLeft, "9"}, "12395", 4, 0},
-        KeyCase{"CtrlRTogglesInsert", {"12345", kHome, "\x12", "9"}, "912345", 1, 0, true},
         KeyCase{"Cyrillic", {"жЖ1"}, "жЖ1", 3, 0},
-        // xterm family: CSI and SS3 forms.
+        KeyCase{"OutsideTheCodePageRings", {"1", "€", "日", "😀", "2"}, "12", 2, 3},
+        KeyCase{"Backspace127", {"12345\x7f"}, "1234", 4, 0},
+        KeyCase{"Backspace8", {"12345\x08\x08"}, "123", 3, 0},
+        // xterm, and tmux and screen, which send its forms: CSI, and SS3 in
+        // application cursor mode.
+        KeyCase{"InsertAfterLeft", {"12345", kLeft, kLeft, kInsert, "9"}, "123945", 4, 0, true},
         KeyCase{"XtermHome", {"12345", kHome, "0"}, "02345", 1, 0},
         KeyCase{"XtermEnd", {"12345", kHome, kEnd, "6"}, "123456", 6, 0},
-        KeyCase{"Ss3Arrows", {"12345", "\x1bOD", "\x1bOD", "\x1bOC", "9"}, "12349", 5, 0},
-        KeyCase{"Ss3HomeEnd", {"12345", "\x1bOH", "0", "\x1bOF", "6"}, "023456", 6, 0},
         KeyCase{"Delete", {"12345", kHome, kDelete}, "2345", 0, 0},
-        KeyCase{"DeleteAtTheEnd", {"12345", kDelete}, "12345", 5, 0},
         KeyCase{"XtermCtrlLeft", {"ab cd", "\x1b[1;5D", "X"}, "ab Xd", 4, 0},
-        KeyCase{"XtermCtrlLeftTwice", {"ab cd", "\x1b[1;5D", "\x1b[1;5D"}, "ab cd", 0, 0},
         KeyCase{"XtermCtrlRight", {"ab cd", kHome, "\x1b[1;5C", "X"}, "ab Xd", 4, 0},
-        KeyCase{"CtrlRightToTheEnd", {"ab cd", kHome, "\x1b[1;5C", "\x1b[1;5C"}, "ab cd", 5, 0},
         KeyCase{"CtrlEnd", {"12345", kHome, kRight, "\x1b[1;5F"}, "1", 1, 0},
         KeyCase{"OldXtermModifierFirst", {"ab cd", "\x1b[5D", "X"}, "ab Xd", 4, 0},
-        // Cyrillic letters separate words.
-        KeyCase{"WordsOverCyrillic", {"ab жж cd", "\x1b[1;5D", "\x1b[1;5D", "X"}, "Xb жж cd", 1, 0},
-        KeyCase{"WordRightOverCyrillic", {"abжжcd", kHome, "\x1b[1;5C", "X"}, "abжжXd", 5, 0},
-        // VT220, rxvt, the Linux console, tmux and screen.
-        KeyCase{"Vt220HomeEnd", {"12345", "\x1b[1~", "0", "\x1b[4~", "6"}, "023456", 6, 0},
-        KeyCase{"RxvtHomeEnd", {"12345", "\x1b[7~", "0", "\x1b[8~", "6"}, "023456", 6, 0},
-        KeyCase{"RxvtCtrlArrows", {"ab cd", "\x1bOd", "X", "\x1bOc"}, "ab Xd", 5, 0},
-        KeyCase{"RxvtCtrlEnd", {"12345", kHome, kRight, "\x1b[8^"}, "1", 1, 0},
-        KeyCase{"RxvtShiftArrowRings", {"12", "\x1b[d"}, "12", 2, 1},
-        KeyCase{"ModifiedXtermKeyRings", {"12", "\x1b[1;2D"}, "12", 2, 1},
-        KeyCase{"LinuxConsoleFunctionKeysSilent", {"12", "\x1b[[A", "\x1b[[B", "\x1b[[C", "\x1b[[D", "\x1b[[E"},
-                "12", 2, 0},
         KeyCase{"XtermFunctionKeysSilent",
                 {"12", "\x1bOP", "\x1bOQ", "\x1bOR", "\x1bOS", "\x1b[15~", "\x1b[17~", "\x1b[18~", "\x1b[19~",
                  "\x1b[20~", "\x1b[21~", "\x1b[23~", "\x1b[24~"},
                 "12", 2, 0},
+        KeyCase{"ModifiedXtermKeyRings", {"12", "\x1b[1;2D"}, "12", 2, 1},
+        KeyCase{"UpDownPageKeysRing", {"12", "\x1b[A", "\x1b[B", "\x1b[5~", "\x1b[6~", "\x1b[1;5H"}, "12", 2, 5},
+        KeyCase{"Ss3Arrows", {"12345", "\x1bOD", "\x1bOD", "\x1bOC", "9"}, "12349", 5, 0},
+        KeyCase{"Ss3HomeEnd", {"12345", "\x1bOH", "0", "\x1bOF", "6"}, "023456", 6, 0},
+        KeyCase{"Ss3UpRings", {"12", "\x1bOA"}, "12", 2, 1},
+        // VT220 (and tmux, screen, the Linux console for Home and End).
+        KeyCase{"Vt220HomeEnd", {"12345", "\x1b[1~", "0", "\x1b[4~", "6"}, "023456", 6, 0},
         KeyCase{"Vt220FunctionKeysSilent", {"12", "\x1b[11~", "\x1b[12~", "\x1b[13~", "\x1b[14~"}, "12", 2, 0},
-        // A sequence split over two reads is still one key.
-        KeyCase{"SplitSequence", {"ab cd", "\x1b[1;", "5D", "X"}, "ab Xd", 4, 0},
+        // rxvt.
+        KeyCase{"RxvtHomeEnd", {"12345", "\x1b[7~", "0", "\x1b[8~", "6"}, "023456", 6, 0},
+        KeyCase{"RxvtCtrlArrows", {"ab cd", "\x1bOd", "X", "\x1bOc"}, "ab Xd", 5, 0},
+        KeyCase{"RxvtCtrlEnd", {"12345", kHome, kRight, "\x1b[8^"}, "1", 1, 0},
+        KeyCase{"RxvtShiftArrowRings", {"12", "\x1b[d"}, "12", 2, 1},
+        // The Linux console.
+        KeyCase{"LinuxConsoleFunctionKeysSilent", {"12", "\x1b[[A", "\x1b[[B", "\x1b[[C", "\x1b[[D", "\x1b[[E"},
+                "12", 2, 0},
+        // Reads: several keys in one, ESC before a character in the same read, an
+        // unknown sequence, and a lone ESC that the program must wait out.
         // Home switches insert mode off: the 0 replaces the 1.
         KeyCase{"SequencesInOneRead", {"12345\x1b[D\x1b[D\x1b[2~9\x1b[H0"}, "023945", 1, 0},
-        // Keys that ring and change nothing.
-        KeyCase{"UpDownPageKeysRing", {"12", "\x1b[A", "\x1b[B", "\x1b[5~", "\x1b[6~", "\x1b[1;5H"}, "12", 2, 5},
-        KeyCase{"Ss3UpRings", {"12", "\x1bOA"}, "12", 2, 1},
-        // ESC before a character in the same read: Esc, then the character.
         KeyCase{"EscThenDigitsAtOnce", {"12", "\x1b" "45"}, "45", 2, 0},
         KeyCase{"UnknownSequenceConsumedWhole", {"12", "\x1b[99;99z", "3"}, "123", 3, 1},
-        KeyCase{"BellControls", {"12", "\x07", "\x0c", "\x1e", "\x1f"}, "12", 2, 4},
-        KeyCase{"OutsideTheCodePageRings", {"1", "€", "日", "😀", "2"}, "12", 2, 3},
-        // Backspace as 127 and as 8.
-        KeyCase{"Backspace127", {"12345\x7f"}, "1234", 4, 0},
-        KeyCase{"Backspace8", {"12345\x08\x08"}, "123", 3, 0},
-        KeyCase{"BackspaceAtTheStart", {"12345", kHome, "\x7f"}, "2345", 0, 0},
-        KeyCase{"BackspaceOnEmptyLine", {"\x7f"}, "", 0, 0},
-        // Right at the end appends a blank; Tab fills to the next multiple of 8.
-        KeyCase{"RightAtTheEnd", {"12", kRight, "3"}, "12 3", 4, 0},
-        KeyCase{"TabAtThree", {"abc\t", "d"}, "abc     d", 9, 0},
-        KeyCase{"TabAtEight", {"abcdefgh\t"}, "abcdefgh", 16, 0},
-        // Esc and Ctrl+U erase; the next character stands right after the prompt.
-        KeyCase{"Esc", {"123", "\x1b", "4"}, "4", 1, 0},
-        KeyCase{"CtrlU", {"123\x15", "4"}, "4", 1, 0},
-        // The control forms of the editing keys.
-        KeyCase{"ControlForms", {"12345", "\x1d\x1d", "9", "\x0b", "0", "\x0e", "\x1c", "7"}, "02395 7", 7, 0},
-        KeyCase{"ControlWordMoves", {"ab cd", "\x02", "X", "\x0b", "\x06", "Y"}, "ab Yd", 4, 0},
-        KeyCase{"CtrlE", {"12345", "\x0b\x1c\x05"}, "1", 1, 0},
-        // Stored control characters show as their graphic forms.
-        KeyCase{"ControlCharactersStored", {"\x01\x04\x0f\x10\x11\x13\x16\x17\x18\x19\x1a"}, "☺♦☼►◄‼▬↨↑↓→", 11, 0}),
+        KeyCase{"Esc", {"123", "\x1b", "4"}, "4", 1, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- The screens of number entry -------------------------------------------------------
@@ -412,8 +398,12 @@ class Break : public Entry, public ::testing::WithParamInterface<BreakCase> {};
 TEST_P(Break, WritesBreakAfterTheEntry) {
   const BreakCase& c = GetParam();
   Start();
+  std::size_t mark = s().Mark();
   ASSERT_TRUE(s().Type(c.keys));
-  Settle(s());
+  // Ctrl+C once the program has answered the keys and waits again, its cursor shown.
+  if (!c.keys.empty()) {
+    ASSERT_TRUE(s().WaitUntil([&] { return s().RawSince(mark).ends_with("\x1b[?25h"); }));
+  }
   ASSERT_TRUE(s().Type("\x03"));
   ASSERT_TRUE(s().WaitForText(kReturnPrompt));
   Settle(s());
