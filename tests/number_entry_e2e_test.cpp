@@ -65,6 +65,19 @@ class Entry : public ::testing::Test {
         kDefaultTimeout, Cat({"the entry \"", text, "\""}));
   }
 
+  // Every key typed so far has been read, as keys are read in order: Ctrl+T shows the
+  // function-key line, and again hides it. Nothing else changes, and no bell rings.
+  ::testing::AssertionResult AllKeysTaken() {
+    const int bottom = s().Rows();
+    for (bool on : {true, false}) {
+      if (!s().Type("\x14")) return ::testing::AssertionFailure() << "Ctrl+T not taken";
+      auto shown = s().WaitUntil([&] { return s().Line(bottom).empty() != on; }, kDefaultTimeout,
+                                 on ? "the function-key line" : "the function-key line gone");
+      if (!shown) return shown;
+    }
+    return ::testing::AssertionSuccess();
+  }
+
   std::unique_ptr<PtySession> session_;
 };
 
@@ -78,8 +91,8 @@ class Entry : public ::testing::Test {
 
 struct KeyCase {
   const char* name;
-  // Typed one after the other; each is typed once the program has answered the one
-  // before (it shows the cursor again when it waits for the next key).
+  // Typed one after the other, each once the program has read the one before: a
+  // lone ESC must not join the next key into a sequence.
   std::vector<std::string> keys;
   std::string text;  // the entry as shown
   int cursor;        // entry position of the cursor
@@ -95,14 +108,8 @@ TEST_P(Keys, EditTheEntry) {
   const KeyCase& c = GetParam();
   Start();
   for (const std::string& key : c.keys) {
-    std::size_t mark = s().Mark();
     ASSERT_TRUE(s().Type(key));
-    ASSERT_TRUE(s().WaitForRaw("\x1b[?25h", mark)) << s().Dump();
-    // A lone ESC is Esc only once the program has stopped waiting for more of a
-    // sequence: the next key must not come before Esc has erased the entry.
-    if (key == "\x1b") {
-      ASSERT_TRUE(WaitForEntry("", 0)) << s().Dump();
-    }
+    ASSERT_TRUE(AllKeysTaken()) << s().Dump();
   }
   ASSERT_TRUE(WaitForEntry(c.text, c.cursor)) << s().Dump();
   EXPECT_EQ(s().Line(1), Trimmed(Cat({kPromptS, c.text})));
@@ -398,12 +405,7 @@ class Break : public Entry, public ::testing::WithParamInterface<BreakCase> {};
 TEST_P(Break, WritesBreakAfterTheEntry) {
   const BreakCase& c = GetParam();
   Start();
-  std::size_t mark = s().Mark();
   ASSERT_TRUE(s().Type(c.keys));
-  // Ctrl+C once the program has answered the keys and waits again, its cursor shown.
-  if (!c.keys.empty()) {
-    ASSERT_TRUE(s().WaitUntil([&] { return s().RawSince(mark).ends_with("\x1b[?25h"); }));
-  }
   ASSERT_TRUE(s().Type("\x03"));
   ASSERT_TRUE(s().WaitForText(kReturnPrompt));
   Settle(s());

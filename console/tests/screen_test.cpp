@@ -229,7 +229,8 @@ TEST(Screen, FunctionKeyLineFieldsAndTheOutputPositionStays) {
   Rig rig(88, 5, {2, 7});
   rig.screen.DrawFunctionKeyLine(true);
   rig.Flush();
-  EXPECT_EQ(rig.term.Line(5), "1       2       3       4       5       6       7       8       9       10      11");
+  EXPECT_EQ(rig.term.Line(5), "1       2       3       4       5       6       7       8       9       10")
+      << "ten keys at most";
   EXPECT_EQ(rig.term.Cursor(), (Position{2, 7}));
   rig.screen.DrawFunctionKeyLine(false);
   rig.Flush();
@@ -260,7 +261,7 @@ TEST(Screen, LinuxConsoleHasItsOwnShapeSequences) {
   EXPECT_EQ(screen.pending(), "\x1b[?2c\x1b[?25h");
   screen.pending().clear();
   screen.ShowCursor(Cursor::Block);
-  EXPECT_EQ(screen.pending(), "\x1b[?4c\x1b[?25h");
+  EXPECT_EQ(screen.pending(), "\x1b[?4c") << "already visible: only the shape";
 }
 
 TEST(Screen, CodePage866WritesTheBytesAsTheyAre) {
