@@ -61,6 +61,9 @@ void DiscardTypedAhead(Channel channel);
 // stopped, and set up again when it continues: its channel and state. Called after
 // each flush, so that the handlers never touch the output buffers.
 void PublishScreen(Channel channel, const escapes::TerminalState& state);
+// Writes the screen's bytes and publishes the state they leave, with the handlers
+// held off in between: a signal finds either both or neither.
+void WriteScreen(Channel channel, std::string_view bytes, const escapes::TerminalState& state);
 // No screen for the handlers any more.
 void WithdrawScreen();
 

@@ -132,12 +132,16 @@ void TakeTerminalAgain() {
   errno = saved_errno;
 }
 
+// The signals that end the program, and those sent from outside that a screen
+// write holds off (the others come from the program itself).
+constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGABRT, SIGILL};
+constexpr int kHeldSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGTSTP, SIGCONT};
+
 void InstallHandlers() {
   struct sigaction action {};
   sigemptyset(&action.sa_mask);
   action.sa_handler = OnEndingSignal;
-  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGABRT, SIGILL})
-    ::sigaction(sig, &action, nullptr);
+  for (int sig : kEndingSignals) ::sigaction(sig, &action, nullptr);
   action.sa_handler = OnStop;
   ::sigaction(SIGTSTP, &action, nullptr);
   action.sa_handler = OnContinue;
@@ -245,6 +249,16 @@ void PublishScreen(Channel channel, const escapes::TerminalState& state) {
   g_function_key_line = state.function_key_line;
   g_linux_console = state.linux_console;
   g_cursor = static_cast<sig_atomic_t>(state.cursor);
+}
+
+void WriteScreen(Channel channel, std::string_view bytes, const escapes::TerminalState& state) {
+  sigset_t handled, before;
+  sigemptyset(&handled);
+  for (int sig : kHeldSignals) sigaddset(&handled, sig);
+  ::sigprocmask(SIG_BLOCK, &handled, &before);
+  Write(channel, bytes);
+  PublishScreen(channel, state);
+  ::sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 void WithdrawScreen() { g_screen_fd = -1; }

@@ -104,10 +104,11 @@ void Console::PublishScreen() const {
 
 void Console::Flush() {
   if (screen_ && !screen_->screen.pending().empty()) {
-    platform::Write(screen_->channel, screen_->screen.pending());
+    platform::WriteScreen(screen_->channel, screen_->screen.pending(), ScreenState());
     screen_->screen.pending().clear();
+  } else {
+    PublishScreen();
   }
-  PublishScreen();
   if (stream_ && !stream_->pending().empty()) {
     stream_sink_->Write(stream_->pending());
     stream_->pending().clear();
