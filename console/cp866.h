@@ -118,6 +118,16 @@ constexpr Utf8Char DecodeUtf8(std::string_view in) {
   return {Ok, u, length};
 }
 
+// A text known when the program is built, in both of its forms: the code page 866
+// bytes the dialogue works with, and the UTF-8 bytes that stand for them (the
+// literal as written), so that output in UTF-8 needs no encoding at run time.
+struct Text {
+  std::string_view cp866;
+  std::string_view utf8;
+  constexpr operator std::string_view() const { return cp866; }
+  friend constexpr bool operator==(Text a, std::string_view b) { return a.cp866 == b; }
+};
+
 // Compile-time conversion of a UTF-8 literal to code page 866:
 //   constexpr std::string_view kPrompt = "Длина сближения R(км) "_cp866;
 namespace detail {
@@ -168,8 +178,8 @@ inline constexpr auto kCp866Storage = ConvertLiteral<S>();
 }  // namespace detail
 
 template <detail::Utf8Literal S>
-constexpr std::string_view operator""_cp866() {
-  return {detail::kCp866Storage<S>.data(), detail::kCp866Storage<S>.size()};
+constexpr Text operator""_cp866() {
+  return {{detail::kCp866Storage<S>.data(), detail::kCp866Storage<S>.size()}, {S.chars, sizeof(S.chars) - 1}};
 }
 
 // Run-time conversion of UTF-8 text (for tests and tools); characters outside

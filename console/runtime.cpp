@@ -54,13 +54,13 @@ void Console::Fit(std::size_t length) {
   if (column != 1 && static_cast<long long>(length) > output_->line_width() - column + 1) NewLine();
 }
 
-void Console::PrintText(std::string_view text) {
-  if (text.empty()) return;
-  Fit(text.size());
-  output_->PutText(text);
+void Console::PrintText(Text text) {
+  if (text.cp866.empty()) return;
+  Fit(text.cp866.size());
+  output_->PutKnownText(text);
 }
 
-void Console::PrintTextLine(std::string_view text) {
+void Console::PrintTextLine(Text text) {
   PrintText(text);
   NewLine();
 }
@@ -79,7 +79,7 @@ void Console::PrintNumberLine(float value) {
   NewLine();
 }
 
-void Console::WriteText(std::string_view text) { output_->PutText(text); }
+void Console::WriteText(Text text) { output_->PutKnownText(text); }
 
 void Console::NewLine() { output_->NewLine(); }
 
@@ -117,8 +117,15 @@ void Console::Flush() {
 
 void Console::FlushIfLarge() {
   constexpr std::size_t kLarge = 1 << 16;
-  if ((stream_ && stream_->pending().size() >= kLarge) || (screen_ && screen_->screen.pending().size() >= kLarge))
-    Flush();
+  if (screen_ && screen_->screen.pending().size() >= kLarge) Flush();
+  // A long batch goes out in whole blocks: a file takes writes that keep its pages
+  // whole at half the system's time of ragged ones. The rest waits for the next.
+  if (stream_ && stream_->pending().size() >= kLarge) {
+    std::string& pending = stream_->pending();
+    const std::size_t whole = pending.size() / kLarge * kLarge;
+    stream_sink_->Write(std::string_view(pending).substr(0, whole));
+    pending.erase(0, whole);
+  }
 }
 
 void Console::RestoreScreen() {
@@ -131,7 +138,7 @@ void Console::RestoreScreen() {
 
 // ---- Number entry --------------------------------------------------------
 
-float Console::InputNumber(std::string_view prompt) {
+float Console::InputNumber(Text prompt) {
   for (;;) {
     WriteText(prompt);
     const std::string& line = input_->ReadEntry();

@@ -126,17 +126,22 @@ class Console {
   // The input is made once the Console exists, because it calls back into it.
   void AttachInput(std::unique_ptr<Input> input) { input_ = std::move(input); }
 
-  // Console output.
-  void PrintText(std::string_view text);
-  void PrintTextLine(std::string_view text);
+  // Console output. A Text (a _cp866 literal) brings its UTF-8 form along; a
+  // plain view is code page 866 alone.
+  void PrintText(Text text);
+  void PrintText(std::string_view text) { PrintText(Text{text, {}}); }
+  void PrintTextLine(Text text);
+  void PrintTextLine(std::string_view text) { PrintTextLine(Text{text, {}}); }
   void PrintNumber(float value);
   void PrintNumberLine(float value);
-  void WriteText(std::string_view text);
+  void WriteText(Text text);
+  void WriteText(std::string_view text) { WriteText(Text{text, {}}); }
   void NewLine();
   void Beep();
 
   // Input.
-  float InputNumber(std::string_view prompt);
+  float InputNumber(Text prompt);
+  float InputNumber(std::string_view prompt) { return InputNumber(Text{prompt, {}}); }
   std::string InputKey();
 
   // The ends of a run.

@@ -169,35 +169,18 @@ void Stream::PutChar(std::uint8_t c) {
 }
 
 void Stream::PutText(std::string_view text) {
-  column_ += static_cast<int>(text.size());
-  if (encoding_ == Encoding::Cp866) {
-    out_.append(text);
-    return;
-  }
-  // Four places to look in, from the one the text's address gives.
-  const std::size_t first = (reinterpret_cast<std::uintptr_t>(text.data()) * 0x9E37'79B9'7F4A'7C15u) >> 58;
-  Encoded* free_place = nullptr;
-  for (std::size_t i = 0; i < 4; ++i) {
-    Encoded& kept = kept_[(first + i) % kKept];
-    if (kept.text.size() == text.size() && kept.text == text) {
-      out_.append(kept.bytes);
-      return;
-    }
-    if (!free_place && kept.text.empty()) free_place = &kept;
-  }
-  const std::size_t start = out_.size();
   AppendEncodedText(out_, text, encoding_, false);
-  // Texts of ASCII alone, such as numbers, are their own encoding.
-  if (out_.size() - start != text.size()) {
-    Encoded& kept = free_place ? *free_place : kept_[first];
-    kept.text.assign(text);
-    kept.bytes.assign(out_, start);
-  }
+  column_ += static_cast<int>(text.size());
 }
 
-void Stream::PutEntry(std::string_view line) {
-  AppendEncodedText(out_, line, encoding_, false);
-  column_ += static_cast<int>(line.size());
+void Stream::PutKnownText(Text text) {
+  // The UTF-8 form of a literal is the stream's encoding of it: the literals hold
+  // no control codes, whose stream form would differ from the screen's.
+  if (encoding_ == Encoding::Utf8 && !text.utf8.empty())
+    out_.append(text.utf8);
+  else
+    AppendEncodedText(out_, text.cp866, encoding_, false);
+  column_ += static_cast<int>(text.cp866.size());
 }
 
 void Stream::NewLine() {

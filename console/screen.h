@@ -5,7 +5,6 @@
 // The sequences are in escapes.h.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -31,6 +30,9 @@ class TextOutput {
   virtual int column() const = 0;
   virtual int line_width() const = 0;
   virtual void PutText(std::string_view text) = 0;
+  // A text known when the program was built: where its UTF-8 form is what goes
+  // out, it is written as it stands.
+  virtual void PutKnownText(Text text) { PutText(text.cp866); }
   virtual void NewLine() = 0;
   virtual void Bell() = 0;
   // A typed entry line, after it was read: the screen shows it already (the editor
@@ -140,22 +142,14 @@ class Stream final : public TextOutput {
 
   void PutChar(std::uint8_t c);
   void PutText(std::string_view text) override;
+  void PutKnownText(Text text) override;
   void NewLine() override;
   void Bell() override;
-  void PutEntry(std::string_view line) override;
+  void PutEntry(std::string_view line) override { PutText(line); }
 
  private:
-  // The dialogue writes the same prompts and labels on every pass: their encoded
-  // forms are kept, found by where the text lies and checked by what it holds.
-  struct Encoded {
-    std::string text;
-    std::string bytes;
-  };
-  static constexpr std::size_t kKept = 64;
-
   Encoding encoding_;
   int column_ = 1;
-  std::array<Encoded, kKept> kept_;
 };
 
 }  // namespace console

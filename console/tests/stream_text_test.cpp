@@ -1,7 +1,6 @@
-// The stream's bytes for its texts: each text in its encoding, whether its encoded
-// form was kept from an earlier pass or not.
+// The stream's bytes for its texts: each text in its encoding, whether it comes
+// with its UTF-8 form (a literal) or not.
 #include <string>
-#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -21,34 +20,18 @@ TEST(StreamText, TheSameTextAgainGivesTheSameBytes) {
   EXPECT_EQ(stream.column(), 1 + 3 * static_cast<int>(kLabel.size())) << "columns count characters";
 }
 
-// A buffer used again with other characters: what it holds now is written, not
-// what it held when it was seen before.
-TEST(StreamText, ABufferReusedWithOtherText) {
-  Stream stream(Encoding::Utf8);
-  std::string buffer = Utf8ToCp866("Длина сближения R(км) ");
-  stream.PutText(buffer);
-  const std::string first = stream.pending();
-  buffer[0] = Utf8ToCp866("Ш")[0];
-  stream.PutText(buffer);
-  buffer.replace(buffer.size() - 4, 4, Utf8ToCp866("м) "));
-  stream.PutText(buffer);
-  EXPECT_EQ(first, "Длина сближения R(км) ");
-  EXPECT_EQ(stream.pending(), "Длина сближения R(км) Шлина сближения R(км) Шлина сближения R(м) ");
-}
-
-// More texts than are kept, in turns: every one comes out right.
-TEST(StreamText, ManyTextsInTurns) {
-  std::vector<std::string> texts;
-  for (int i = 0; i < 300; ++i) texts.push_back(Utf8ToCp866("Текст номер ") + std::to_string(i) + Utf8ToCp866(" ж"));
-  Stream stream(Encoding::Utf8);
-  std::string expected;
-  for (int round = 0; round < 2; ++round) {
-    for (const std::string& t : texts) {
-      stream.PutText(t);
-      expected += Utf8Of(t);
-    }
+// A literal brings its UTF-8 form, which the stream writes as it stands: it must
+// be the stream's own encoding of the code page bytes.
+TEST(StreamText, LiteralsGoOutAsTheirEncoding) {
+  for (Text text : {"Опасное напряжение для кабеля в металлической оболочке с броней U2 ="_cp866,
+                    "Считать при других исходных данных (1/0)?"_cp866, "Ёлка ёж"_cp866, "(B)"_cp866}) {
+    Stream utf8(Encoding::Utf8), cp866(Encoding::Cp866);
+    utf8.PutKnownText(text);
+    cp866.PutKnownText(text);
+    EXPECT_EQ(utf8.pending(), Utf8Of(text.cp866));
+    EXPECT_EQ(cp866.pending(), text.cp866);
+    EXPECT_EQ(utf8.column(), 1 + static_cast<int>(text.cp866.size())) << "columns count characters";
   }
-  EXPECT_TRUE(stream.pending() == expected);
 }
 
 struct TextCase {
