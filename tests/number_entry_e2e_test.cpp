@@ -65,11 +65,13 @@ class Entry : public ::testing::Test {
         kDefaultTimeout, Cat({"the entry \"", text, "\""}));
   }
 
-  // Every key typed so far has been read, as keys are read in order: Ctrl+T shows the
-  // function-key line, and again hides it. Nothing else changes, and no bell rings.
+  // Every key typed so far has been read, as keys are read in order: Ctrl+T shows or
+  // hides the function-key line, and a second one puts it back. Nothing else
+  // changes, and no bell rings.
   ::testing::AssertionResult AllKeysTaken() {
     const int bottom = s().Rows();
-    for (bool on : {true, false}) {
+    const bool was_on = !s().Line(bottom).empty();
+    for (bool on : {!was_on, was_on}) {
       if (!s().Type("\x14")) return ::testing::AssertionFailure() << "Ctrl+T not taken";
       auto shown = s().WaitUntil([&] { return s().Line(bottom).empty() != on; }, kDefaultTimeout,
                                  on ? "the function-key line" : "the function-key line gone");
@@ -262,7 +264,7 @@ TEST_F(Entry, TheLineHoldsAtMost255Characters) {
   Start();
   ASSERT_TRUE(s().Type(Repeat("a", 256)));
   ASSERT_TRUE(s().WaitUntil([&] { return s().Bells() == 1 && s().Cursor() == CellOf(255); })) << s().Dump();
-  Settle(s());
+  ASSERT_TRUE(AllKeysTaken());
   EXPECT_EQ(s().Bells(), 1);
   EXPECT_EQ(s().Line(1), Cat({kPromptS, Repeat("a", 52)}));
   // 28 + 255 columns: three full lines and 43 columns of the fourth.
@@ -275,7 +277,7 @@ TEST_F(Entry, TheLineHoldsAtMost255Characters) {
   ASSERT_TRUE(s().Type(Cat({kRight, "\t", kLeft, "b"})));
   ASSERT_TRUE(s().WaitUntil([&] { return s().Line(4) == Repeat("a", 42) + "b"; }));
   ASSERT_TRUE(s().Type(Cat({kLeft, kInsert, "c"})));
-  Settle(s());
+  ASSERT_TRUE(AllKeysTaken());
   EXPECT_EQ(s().Bells(), 4);
   EXPECT_EQ(s().Line(4), Repeat("a", 42) + "b");
   // Enter takes the 255 characters.
@@ -371,7 +373,7 @@ TEST_F(Entry, CtrlTShowsAndHidesTheFunctionKeyLine) {
   Start();
   ASSERT_TRUE(s().Type("12\x14"));
   ASSERT_TRUE(s().WaitUntil([&] { return s().Line(25) == kFunctionKeyLine; })) << s().Dump();
-  Settle(s());
+  ASSERT_TRUE(AllKeysTaken());
   EXPECT_EQ(s().Cursor(), CellOf(2)) << "the cursor does not move";
   EXPECT_EQ(s().Bells(), 0);
   ASSERT_TRUE(s().Type("\x14"));
@@ -379,7 +381,7 @@ TEST_F(Entry, CtrlTShowsAndHidesTheFunctionKeyLine) {
   // On again; it stays on for the next entry, and the end of the run blanks it.
   ASSERT_TRUE(s().Type("\x14" "3\r"));
   ASSERT_TRUE(s().WaitForText(Trimmed(kPromptR)));
-  Settle(s());
+  ASSERT_TRUE(AllKeysTaken());
   EXPECT_EQ(s().Line(1), Cat({kPromptS, "123"}));
   EXPECT_EQ(s().Line(25), kFunctionKeyLine);
   ASSERT_TRUE(s().Type("\x03"));
@@ -442,7 +444,7 @@ TEST_F(Entry, LinuxConsoleCursorShapes) {
   Start(o);
   ASSERT_TRUE(s().Type(Cat({"12", "\x1b[[A", "\x1b[1~", "\x1b[2~", "3"})));
   ASSERT_TRUE(WaitForEntry("312", 1));
-  Settle(s());
+  ASSERT_TRUE(AllKeysTaken());
   EXPECT_EQ(s().Bells(), 0);
   const std::string& raw = s().Raw();
   EXPECT_EQ(raw.find(" q"), std::string::npos) << Escaped(raw);
