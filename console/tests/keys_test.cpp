@@ -442,5 +442,37 @@ TEST(KeyDecoder, KeepsOrderOverALongRunOfBlocks) {
   }
 }
 
+// The answer to the cursor position request among typed keys.
+TEST(CursorReport, FoundAmongKeysAndOnlyWhenWhole) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool found;
+    std::size_t begin, end;
+    int line, column;
+  };
+  const Case cases[] = {
+      {"alone", "\x1b[12;40R", true, 0, 8, 12, 40},
+      {"keys before and after", "ab\x1b[3;1Rcd", true, 2, 8, 3, 1},
+      {"after a key's own sequence", "\x1b[A\x1b[25;80R", true, 3, 11, 25, 80},
+      {"cut short", "\x1b[12;4", false, 0, 0, 0, 0},
+      {"no column", "\x1b[12R", false, 0, 0, 0, 0},
+      {"a zero line", "\x1b[0;5R", false, 0, 0, 0, 0},
+      {"Ctrl+F3 of xterm has the same form: the report is looked for only at start", "\x1b[1;5R", true, 0, 6, 1, 5},
+      {"nothing", "abc", false, 0, 0, 0, 0},
+      {"huge numbers stay in range", "\x1b[99999999999;99999999999R", true, 0, 26, 100000, 100000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CursorReport r = FindCursorReport(c.bytes);
+    EXPECT_EQ(r.found, c.found);
+    if (!c.found) continue;
+    EXPECT_EQ(r.begin, c.begin);
+    EXPECT_EQ(r.end, c.end);
+    EXPECT_EQ(r.line, c.line);
+    EXPECT_EQ(r.column, c.column);
+  }
+}
+
 }  // namespace
 }  // namespace console
