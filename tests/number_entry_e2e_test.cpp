@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -456,6 +457,19 @@ TEST_F(Entry, LinuxConsoleCursorShapes) {
 // terminal into its own, and answers the cursor position query itself.
 class InTmux : public ::testing::Test {
  protected:
+  // tmux runs a single command argument through the shell: the program's path is
+  // one shell word however many blanks or quotes it holds.
+  static std::string ShellWord(std::string_view text) {
+    std::string word = "'";
+    for (char c : text) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return word + "'";
+  }
+  PtyOptions Options(std::string_view program) const {
+    PtyOptions o;
+    o.argv = {"tmux", "-L", socket_, "-f", "/dev/null", "new-session", ShellWord(program), ";", "set-option",
+              "status", "off"};
+    return o;
+  }
   void SetUp() override {
     PipedResult version = RunPiped({"tmux", "-V"}, "");
     if (!version.error.empty() || version.status != ExitStatus::Exited(0)) GTEST_SKIP() << "no tmux here";
@@ -468,10 +482,7 @@ class InTmux : public ::testing::Test {
 };
 
 TEST_F(InTmux, EditsWithTheKeysTmuxSends) {
-  PtyOptions o;
-  o.argv = {"tmux", "-L", socket_, "-f", "/dev/null", "new-session", LOADCALC_PATH, ";", "set-option", "status",
-            "off"};
-  PtySession s(o);
+  PtySession s(Options(LOADCALC_PATH));
   ASSERT_TRUE(s.Start());
   ASSERT_TRUE(s.WaitForText(Trimmed(kPromptS))) << s.Dump();
   ASSERT_TRUE(s.WaitUntil([&] { return s.Line(1) == Trimmed(kPromptS) && s.Line(25).empty(); })) << s.Dump();
@@ -493,6 +504,20 @@ TEST_F(InTmux, EditsWithTheKeysTmuxSends) {
   ASSERT_TRUE(s.WaitUntil([&] { return s.Bells() == 1; })) << s.Dump();
   ASSERT_TRUE(s.Type("\r"));
   ASSERT_TRUE(s.WaitForText("Redo from start")) << s.Dump();
+}
+
+// A checkout whose path holds a blank and a quote.
+TEST_F(InTmux, StartsAProgramWhosePathHasBlanks) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::path(::testing::TempDir()) / ("calc tmux 'x' " + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const fs::path program = dir / "loadcalc";
+  fs::copy_file(LOADCALC_PATH, program, fs::copy_options::overwrite_existing);
+  PtySession s(Options(program.string()));
+  ASSERT_TRUE(s.Start());
+  EXPECT_TRUE(s.WaitForText(Trimmed(kPromptS))) << s.Dump();
+  std::error_code ignored;
+  fs::remove_all(dir, ignored);
 }
 
 // --- Streams ---------------------------------------------------------------------------------
