@@ -42,6 +42,7 @@ class KeyboardInput final : public Input {
   const std::string& ReadEntry() override {
     LineEditor& editor = console_.editor();
     editor.Start(console_.screen());
+    editing_ = true;
     // The cursor stays shown while a key's echo is written: the echo goes out in one
     // write, and hiding and showing it again for each key would cost more than the
     // echo itself.
@@ -53,15 +54,24 @@ class KeyboardInput final : public Input {
       }
       if (Apply(console_, key)) break;
     }
+    editing_ = false;
     editor.HideCursor();
     editor.MoveToEnd();
     return editor.text();
   }
 
-  // The keyboard user saw the entry on the screen and sees its line end too.
+  // The keyboard user saw the entry on the screen and sees its line end too; when
+  // the program that takes the output shows it, its copy of the entry and of the
+  // line end goes over the echo.
   void EndEntryLine() override {
-    if (own_screen_) console_.screen()->NewLine();
+    if (!own_screen_) return;
+    if (console_.shown_through_pipe())
+      console_.editor().MoveToStart();
+    else
+      console_.screen()->NewLine();
   }
+
+  std::optional<Position> FindCursor() override { return QueryCursor(&keys_); }
 
   std::string ReadKey() override { return OneCharacter(Read()); }
 
@@ -92,14 +102,20 @@ class KeyboardInput final : public Input {
       char buffer[4096];
       long n;
       if (keys_.Incomplete()) {
-        n = platform::Read(platform::Channel::Input, buffer, sizeof buffer, kEscapeWaitMs);
-        if (n < 0) {
+        n = platform::Read(platform::Channel::Input, buffer, sizeof buffer, kEscapeWaitMs, true);
+        if (n == -1) {
           keys_.Expire();
           continue;
         }
       } else {
-        console_.Flush();
-        n = platform::Read(platform::Channel::Input, buffer, sizeof buffer, -1);
+        console_.Flush(false);
+        n = platform::Read(platform::Channel::Input, buffer, sizeof buffer, -1, true);
+      }
+      if (n == platform::kWokenBySignal) {
+        // A stop, continue or resize, acted on here, where the output is whole.
+        console_.HandleSignals();
+        if (editing_) console_.editor().ShowCursor();
+        continue;
       }
       if (n == 0) InputEnded(console_, __LINE__);
       keys_.Feed({buffer, static_cast<std::size_t>(n)});
@@ -109,6 +125,7 @@ class KeyboardInput final : public Input {
   Console& console_;
   KeyDecoder keys_;
   bool own_screen_;  // the screen is not the output: it gets the entry's line end itself
+  bool editing_ = false;  // in number entry: the cursor is shown while waiting
 };
 
 // ---- Stream --------------------------------------------------------------
@@ -147,6 +164,8 @@ class StreamInput final : public Input {
     editor.MoveToEnd();
     return editor.text();
   }
+
+  std::optional<Position> FindCursor() override { return QueryCursor(nullptr); }
 
   // The first character of the next line; the rest of that line and its line end
   // are skipped when the next line is read. An empty line answers with CR, which

@@ -437,11 +437,17 @@ CursorReport FindCursorReport(std::string_view bytes) {
   for (std::size_t i = bytes.find("\x1b["); i != std::string_view::npos; i = bytes.find("\x1b[", i + 1)) {
     std::size_t k = i + 2;
     int line = 0, column = 0;
+    // A terminal whose content moved above its top in a resize may answer with a
+    // line below 1: an answer still, though of no place on the screen (line 0).
+    const bool above = k < bytes.size() && bytes[k] == '-';
+    if (above) ++k;
     while (k < bytes.size() && bytes[k] >= '0' && bytes[k] <= '9') line = std::min(line * 10 + (bytes[k++] - '0'), kLimit);
     if (k >= bytes.size() || bytes[k] != ';') continue;
     ++k;
     while (k < bytes.size() && bytes[k] >= '0' && bytes[k] <= '9') column = std::min(column * 10 + (bytes[k++] - '0'), kLimit);
-    if (k >= bytes.size() || bytes[k] != 'R' || line < 1 || column < 1) continue;
+    if (k >= bytes.size() || bytes[k] != 'R') continue;
+    if (above) line = 0;
+    if (!above && (line < 1 || column < 1)) continue;
     return {true, i, k + 1, line, column};
   }
   return {};

@@ -88,6 +88,7 @@ class KeyDecoder {
 // The terminal's answer to the cursor position request (ESC [ 6 n): ESC [ line ;
 // column R, both from 1. Found in the bytes read while waiting for it, which may
 // hold typed keys before and after it: those are bytes [0, begin) and [end, size).
+// A line of 0 is an answer that names no place on the screen.
 struct CursorReport {
   bool found = false;
   std::size_t begin = 0;

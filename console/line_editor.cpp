@@ -278,6 +278,28 @@ void LineEditor::HideCursor() {
   if (screen_) screen_->HideCursor();
 }
 
+void LineEditor::MoveToStart() {
+  if (!screen_) return;
+  Position p = WritePosition(0);
+  if (p.line < 1) p.line = 1;
+  screen_->MoveTo(p);
+}
+
+void LineEditor::Redraw() {
+  if (!screen_) return;
+  start_ = screen_->position();
+  scrolls_at_start_ = screen_->scrolls();
+  Draw(0, text_.size());
+}
+
+Position LineEditor::PositionBefore(std::size_t length) const {
+  const Position start = WritePosition(0);
+  const long width = screen_->width();
+  const long offset = static_cast<long>(start.column) - 1 - static_cast<long>(length);
+  const long lines = offset >= 0 ? offset / width : -((-offset + width - 1) / width);
+  return {static_cast<int>(start.line + lines), static_cast<int>(offset - lines * width + 1)};
+}
+
 void LineEditor::MoveToEnd() {
   if (!screen_) return;
   Position p = WritePosition(text_.size());

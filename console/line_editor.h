@@ -48,6 +48,17 @@ class LineEditor {
   // when it ends in column W), where the output that follows, or "*Break*", goes.
   void MoveToEnd();
 
+  // Moves the output position to where the entry's first character is written.
+  void MoveToStart();
+
+  // The terminal was taken back from outside (continued, resized): the entry is
+  // written again from the screen's output position, where the caller has written
+  // its prompt again.
+  void Redraw();
+  // Where a text of `length` characters written just before the entry began, on the
+  // screen as it is laid out now (the line may lie above the screen).
+  Position PositionBefore(std::size_t length) const;
+
   const std::string& text() const { return text_; }
   std::size_t cursor() const { return cursor_; }
   bool insert_mode() const { return insert_; }

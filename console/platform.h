@@ -27,9 +27,32 @@ bool IsLinuxConsole();
 void IgnoreBrokenPipe();
 
 // Opens the console, switches its signal characters, flow control, echo and line
-// buffering off, and installs the handlers that give the terminal back when the
-// program is ended, stopped or crashes. False when there is no console.
-bool OpenConsole();
+// buffering off, and installs the handlers: those of the ends (TERM, HUP, INT, QUIT,
+// crashes) give the terminal back at once; stop, continue and resize are only
+// recorded, for the runtime to act on where its output is whole (Events). With
+// `keep_output_processing` the terminal's own output processing stays as it was:
+// the dialogue reaches the terminal through another program. False when there is
+// no console.
+bool OpenConsole(bool keep_output_processing = false);
+
+// Signals recorded since they were last taken.
+enum Event : unsigned {
+  kStopAsked = 1,  // SIGTSTP: give the terminal back and stop
+  kContinued = 2,  // SIGCONT
+  kResized = 4,    // SIGWINCH
+};
+// Whether a signal is recorded and not yet taken.
+bool EventsPending();
+// The recorded signals, which are then no longer pending.
+unsigned TakeEvents();
+// Stops the process as SIGTSTP would, once the runtime has given the screen back;
+// returns when continued, with the terminal's settings taken again.
+void StopHere();
+// Sets the console's raw settings again (continued after a stop from outside).
+void RetakeConsole();
+
+// What Read returns when a recorded signal woke it.
+inline constexpr long kWokenBySignal = -2;
 
 // Gives the console its settings back (nothing when it was never opened).
 void CloseConsole();
@@ -46,8 +69,13 @@ WindowSize ConsoleSize();
 void Write(Channel channel, std::string_view bytes);
 
 // Waits at most `timeout_ms` (-1: without limit) for bytes and reads what is there,
-// up to `capacity`. Returns the count, 0 at the end of input, -1 on a timeout.
-long Read(Channel channel, char* buffer, std::size_t capacity, int timeout_ms);
+// up to `capacity`. Returns the count, 0 at the end of input, -1 on a timeout; with
+// `wake_on_signal`, kWokenBySignal as soon as a recorded signal is pending.
+long Read(Channel channel, char* buffer, std::size_t capacity, int timeout_ms, bool wake_on_signal = false);
+
+// Whether standard output is a pipe or a socket: another program takes the
+// dialogue (and may show it on the terminal, as tee does).
+bool OutputIsPipe();
 
 // Whether standard input is a file that can seek, so that bytes read ahead can be
 // given back for the next reader; and giving back the last `count` bytes read.

@@ -22,7 +22,14 @@ namespace {
 // State the signal handlers read. Written only outside the handlers, each field
 // whole; the handlers only format and write.
 struct termios g_saved;
+bool g_keep_output_processing = false;
 int g_console_fd = -1;
+// The recorded signals, and the pipe whose byte wakes a wait for input.
+volatile sig_atomic_t g_stop_asked = 0;
+volatile sig_atomic_t g_continued = 0;
+volatile sig_atomic_t g_resized = 0;
+int g_wake_read = -1;
+int g_wake_write = -1;
 volatile sig_atomic_t g_raw_fd = -1;
 volatile sig_atomic_t g_screen_fd = -1;
 volatile sig_atomic_t g_line = 1;
@@ -31,6 +38,7 @@ volatile sig_atomic_t g_height = 25;
 volatile sig_atomic_t g_function_key_line = 0;
 volatile sig_atomic_t g_linux_console = 0;
 volatile sig_atomic_t g_cursor = 0;
+volatile sig_atomic_t g_relative = 0;
 
 int Fd(Channel channel) {
   switch (channel) {
@@ -49,6 +57,7 @@ escapes::TerminalState PublishedState() {
   s.function_key_line = g_function_key_line != 0;
   s.linux_console = g_linux_console != 0;
   s.cursor = static_cast<escapes::Cursor>(g_cursor);
+  s.relative = g_relative != 0;
   return s;
 }
 
@@ -80,8 +89,6 @@ void GiveTerminalBack() {
   errno = saved_errno;
 }
 
-void TakeTerminalAgain();
-
 void OnEndingSignal(int sig) {
   GiveTerminalBack();
   // End as the signal asks: its default action, now that the terminal is restored.
@@ -89,28 +96,26 @@ void OnEndingSignal(int sig) {
   ::raise(sig);
 }
 
-void OnStop(int) {
-  GiveTerminalBack();
-  ::signal(SIGTSTP, SIG_DFL);
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGTSTP);
-  ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
-  ::raise(SIGTSTP);
-  // Continued.
-  struct sigaction action {};
-  action.sa_handler = OnStop;
-  sigemptyset(&action.sa_mask);
-  ::sigaction(SIGTSTP, &action, nullptr);
-  TakeTerminalAgain();
+// Stop, continue and resize touch nothing but a flag and the wake-up pipe: the
+// runtime does the terminal's work where its output is whole.
+void Record(volatile sig_atomic_t& flag) {
+  int saved_errno = errno;
+  flag = 1;
+  if (g_wake_write >= 0) {
+    char byte = 0;
+    [[maybe_unused]] ssize_t n = ::write(g_wake_write, &byte, 1);  // a full pipe wakes already
+  }
+  errno = saved_errno;
 }
 
-void OnContinue(int) { TakeTerminalAgain(); }
+void OnStop(int) { Record(g_stop_asked); }
+void OnContinue(int) { Record(g_continued); }
+void OnResize(int) { Record(g_resized); }
 
 struct termios RawSettings(const struct termios& t) {
   struct termios raw = t;
   raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INPCK | ISTRIP | IXON | IXOFF | INLCR | IGNCR);
-  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  if (!g_keep_output_processing) raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
   raw.c_cflag |= CS8;
   raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN | ISIG);
   raw.c_cc[VMIN] = 1;
@@ -118,18 +123,12 @@ struct termios RawSettings(const struct termios& t) {
   return raw;
 }
 
-void TakeTerminalAgain() {
-  int saved_errno = errno;
-  if (g_raw_fd >= 0) {
-    struct termios raw = RawSettings(g_saved);
-    ::tcsetattr(g_raw_fd, TCSADRAIN, &raw);
-  }
-  if (g_screen_fd >= 0) {
-    escapes::FixedBuffer b;
-    escapes::AppendSetUp(b, PublishedState());
-    WriteRaw(g_screen_fd, b.data, b.size);
-  }
-  errno = saved_errno;
+void InstallRecorder(int sig, void (*handler)(int)) {
+  struct sigaction action {};
+  sigemptyset(&action.sa_mask);
+  action.sa_handler = handler;
+  action.sa_flags = SA_RESTART;
+  ::sigaction(sig, &action, nullptr);
 }
 
 // The signals that end the program, and those sent from outside that a screen
@@ -138,15 +137,24 @@ constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIG
 constexpr int kHeldSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGTSTP, SIGCONT};
 
 void InstallHandlers() {
+  int wake[2];
+  if (g_wake_read < 0 && ::pipe2(wake, O_CLOEXEC | O_NONBLOCK) == 0) {
+    g_wake_read = wake[0];
+    g_wake_write = wake[1];
+  }
   struct sigaction action {};
   sigemptyset(&action.sa_mask);
   action.sa_handler = OnEndingSignal;
   for (int sig : kEndingSignals) ::sigaction(sig, &action, nullptr);
-  action.sa_handler = OnStop;
-  ::sigaction(SIGTSTP, &action, nullptr);
-  action.sa_handler = OnContinue;
-  action.sa_flags = SA_RESTART;
-  ::sigaction(SIGCONT, &action, nullptr);
+  InstallRecorder(SIGTSTP, OnStop);
+  InstallRecorder(SIGCONT, OnContinue);
+  InstallRecorder(SIGWINCH, OnResize);
+}
+
+void DrainWakeUps() {
+  char bytes[64];
+  while (g_wake_read >= 0 && ::read(g_wake_read, bytes, sizeof bytes) > 0) {
+  }
 }
 
 }  // namespace
@@ -176,7 +184,8 @@ bool IsLinuxConsole() {
 
 void IgnoreBrokenPipe() { ::signal(SIGPIPE, SIG_IGN); }
 
-bool OpenConsole() {
+bool OpenConsole(bool keep_output_processing) {
+  g_keep_output_processing = keep_output_processing;
   int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0 && ::isatty(STDIN_FILENO)) fd = STDIN_FILENO;
   if (fd < 0 && ::isatty(STDOUT_FILENO)) fd = STDOUT_FILENO;
@@ -204,14 +213,21 @@ WindowSize ConsoleSize() {
 
 void Write(Channel channel, std::string_view bytes) { WriteRaw(Fd(channel), bytes.data(), bytes.size()); }
 
-long Read(Channel channel, char* buffer, std::size_t capacity, int timeout_ms) {
+long Read(Channel channel, char* buffer, std::size_t capacity, int timeout_ms, bool wake_on_signal) {
   int fd = Fd(channel);
+  wake_on_signal = wake_on_signal && g_wake_read >= 0;
   for (;;) {
-    if (timeout_ms >= 0) {
-      struct pollfd p {fd, POLLIN, 0};
-      int ready = ::poll(&p, 1, timeout_ms);
+    if (wake_on_signal && EventsPending()) return kWokenBySignal;
+    if (timeout_ms >= 0 || wake_on_signal) {
+      struct pollfd p[2] = {{fd, POLLIN, 0}, {g_wake_read, POLLIN, 0}};
+      int ready = ::poll(p, wake_on_signal ? 2 : 1, timeout_ms);
       if (ready < 0 && errno == EINTR) continue;
       if (ready == 0) return -1;
+      if (wake_on_signal && !(p[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) {
+        // A wake-up whose signal was taken already (it came as the flags were read).
+        if (!EventsPending()) DrainWakeUps();
+        continue;
+      }
     }
     ssize_t n = ::read(fd, buffer, capacity);
     if (n < 0 && errno == EINTR) continue;
@@ -236,6 +252,51 @@ void GiveBack(Channel channel, std::size_t count) {
   if (count > 0) ::lseek(Fd(channel), -static_cast<off_t>(count), SEEK_CUR);
 }
 
+bool EventsPending() { return g_stop_asked || g_continued || g_resized; }
+
+unsigned TakeEvents() {
+  // The pipe first: a signal after this leaves its byte for the next wait.
+  DrainWakeUps();
+  unsigned events = 0;
+  if (g_stop_asked) {
+    g_stop_asked = 0;
+    events |= kStopAsked;
+  }
+  if (g_continued) {
+    g_continued = 0;
+    events |= kContinued;
+  }
+  if (g_resized) {
+    g_resized = 0;
+    events |= kResized;
+  }
+  return events;
+}
+
+void StopHere() {
+  if (g_raw_fd >= 0) ::tcsetattr(g_raw_fd, TCSADRAIN, &g_saved);
+  ::signal(SIGTSTP, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTSTP);
+  ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  ::raise(SIGTSTP);
+  // Continued.
+  InstallRecorder(SIGTSTP, OnStop);
+  RetakeConsole();
+}
+
+void RetakeConsole() {
+  if (g_raw_fd < 0) return;
+  struct termios raw = RawSettings(g_saved);
+  ::tcsetattr(g_raw_fd, TCSADRAIN, &raw);
+}
+
+bool OutputIsPipe() {
+  struct stat st {};
+  return ::fstat(STDOUT_FILENO, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode));
+}
+
 void DiscardTypedAhead(Channel channel) {
   int fd = Fd(channel);
   if (fd >= 0) ::tcflush(fd, TCIFLUSH);
@@ -249,6 +310,7 @@ void PublishScreen(Channel channel, const escapes::TerminalState& state) {
   g_function_key_line = state.function_key_line;
   g_linux_console = state.linux_console;
   g_cursor = static_cast<sig_atomic_t>(state.cursor);
+  g_relative = state.relative;
 }
 
 void WriteScreen(Channel channel, std::string_view bytes, const escapes::TerminalState& state) {

@@ -22,13 +22,22 @@ class ChannelSink final : public ByteSink {
 
 class ChannelSource final : public ByteSource {
  public:
-  explicit ChannelSource(Channel channel) : channel_(channel), seekable_(platform::IsSeekable(channel)) {}
-  long Read(char* buffer, std::size_t capacity) override { return platform::Read(channel_, buffer, capacity, -1); }
+  // `console`: the screen to act on when a signal wakes the wait, or null.
+  ChannelSource(Channel channel, Console* console)
+      : channel_(channel), console_(console), seekable_(platform::IsSeekable(channel)) {}
+  long Read(char* buffer, std::size_t capacity) override {
+    for (;;) {
+      long n = platform::Read(channel_, buffer, capacity, -1, console_ != nullptr);
+      if (n != platform::kWokenBySignal) return n;
+      console_->HandleSignals();
+    }
+  }
   bool Seekable() const override { return seekable_; }
   void GiveBack(std::size_t count) override { platform::GiveBack(channel_, count); }
 
  private:
   Channel channel_;
+  Console* console_;
   bool seekable_;
 };
 
@@ -43,10 +52,9 @@ void WriteNo87(bool screen_output) {
   platform::Write(Channel::Output, text);
 }
 
-// Asks the terminal where its cursor stands. Keys typed before and after the answer
-// are kept for number entry (`keys`, when the keyboard is the input). Without an
-// answer: column 1 of the bottom line.
-Position QueryCursor(KeyDecoder* keys, int height) {
+}  // namespace
+
+std::optional<Position> QueryCursor(KeyDecoder* keys) {
   using Clock = std::chrono::steady_clock;
   constexpr long kWaitMs = 400;
   platform::Write(Channel::Console, escapes::kRequestCursorPosition);
@@ -59,7 +67,8 @@ Position QueryCursor(KeyDecoder* keys, int height) {
         keys->Feed(std::string_view(got).substr(0, report.begin));
         keys->Feed(std::string_view(got).substr(report.end));
       }
-      return {report.line, report.column};
+      if (report.line < 1) return std::nullopt;
+      return Position{report.line, report.column};
     }
     long elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
     if (elapsed >= kWaitMs) break;
@@ -69,10 +78,8 @@ Position QueryCursor(KeyDecoder* keys, int height) {
     got.append(buffer, static_cast<std::size_t>(n));
   }
   if (keys) keys->Feed(got);
-  return {height, 1};
+  return std::nullopt;
 }
-
-}  // namespace
 
 void StartProgram(std::string_view module_name) {
   // Once only; and an in-process run brings its own Console, which the dialogue's
@@ -88,20 +95,29 @@ void StartProgram(std::string_view module_name) {
   platform::IgnoreBrokenPipe();
 
   // The console: only when one of the two standard streams is it.
-  const bool console = (keyboard_input || screen_output) && platform::OpenConsole();
+  // Keys from the terminal and the output elsewhere: the terminal's output processing
+  // stays, for whatever else writes to it (`| tee log`).
+  const bool echo_only = keyboard_input && !screen_output;
+  const bool console = (keyboard_input || screen_output) && platform::OpenConsole(echo_only);
   WriteNo87(screen_output);
 
   Console::Parts parts;
   parts.module_name = module_name;
   if (console) {
     platform::WindowSize size = platform::ConsoleSize();
-    Position start = QueryCursor(keyboard_input ? &keys : nullptr, size.lines);
-    Screen screen(size.columns, size.lines, start, {encoding, linux_console});
+    // Without an answer: column 1 of the bottom line.
+    Position start = QueryCursor(keyboard_input ? &keys : nullptr).value_or(Position{size.lines, 1});
+    // Only the entries' echo on a terminal that other programs write: its lines
+    // are counted from where it starts, and never run out.
+    constexpr int kEchoLines = 1 << 20;
+    Screen screen = echo_only ? Screen(size.columns, kEchoLines, {1, 1}, {encoding, linux_console, true})
+                              : Screen(size.columns, size.lines, start, {encoding, linux_console});
     escapes::TerminalState state;
     state.line = screen.position().line;
     state.column = screen.position().column;
     state.height = size.lines;
     state.linux_console = linux_console;
+    state.relative = echo_only;
     escapes::AppendSetUp(screen.pending(), state);
     const Channel channel = screen_output ? Channel::Output : Channel::Console;
     platform::PublishScreen(channel, state);
@@ -113,12 +129,14 @@ void StartProgram(std::string_view module_name) {
   }
   parts.ending = std::make_unique<ProgramEnding>();
   parts.return_prompt = keyboard_input && screen_output;
+  parts.shown_through_pipe = echo_only && console && platform::OutputIsPipe();
 
   program.emplace(std::move(parts));
   if (keyboard_input && console)
     program->AttachInput(MakeKeyboardInput(*program, std::move(keys)));
   else
-    program->AttachInput(MakeStreamInput(*program, encoding, std::make_unique<ChannelSource>(Channel::Input)));
+    program->AttachInput(MakeStreamInput(*program, encoding,
+                                         std::make_unique<ChannelSource>(Channel::Input, console ? &*program : nullptr)));
   SetExtendedControlWord();  // for the whole run: the formulas' steps rely on it
   Activate(&*program);
 }

@@ -36,7 +36,8 @@ Console::Console(Parts parts)
       stream_(std::move(parts.stream)),
       stream_sink_(std::move(parts.stream_sink)),
       ending_(std::move(parts.ending)),
-      return_prompt_(parts.return_prompt) {
+      return_prompt_(parts.return_prompt),
+      shown_through_pipe_(parts.shown_through_pipe) {
   for (std::size_t i = 0; i < 8; ++i) module_name_[i] = i < parts.module_name.size() ? parts.module_name[i] : ' ';
   if (stream_)
     output_ = &*stream_;
@@ -95,6 +96,7 @@ escapes::TerminalState Console::ScreenState() const {
   state.function_key_line = editor_.function_key_line();
   state.linux_console = screen.linux_console();
   state.cursor = screen.cursor();
+  state.relative = screen.relative();
   return state;
 }
 
@@ -102,7 +104,7 @@ void Console::PublishScreen() const {
   if (screen_) platform::PublishScreen(screen_->channel, ScreenState());
 }
 
-void Console::Flush() {
+void Console::Flush(bool act_on_signals) {
   if (screen_ && !screen_->screen.pending().empty()) {
     platform::WriteScreen(screen_->channel, screen_->screen.pending(), ScreenState());
     screen_->screen.pending().clear();
@@ -113,6 +115,97 @@ void Console::Flush() {
     stream_sink_->Write(stream_->pending());
     stream_->pending().clear();
   }
+  if (act_on_signals && !handling_signals_ && platform::EventsPending()) HandleSignals();
+}
+
+// ---- Signals: stop, continue, resize ----------------------------------------
+
+void Console::HandleSignals() {
+  if (handling_signals_) return;
+  handling_signals_ = true;
+  const unsigned events = platform::TakeEvents();
+  Flush();
+  if (events & platform::kStopAsked) {
+    if (screen_) {
+      std::string bytes;
+      escapes::AppendRestore(bytes, ScreenState());
+      platform::Write(screen_->channel, bytes);
+    }
+    platform::StopHere();
+    // The SIGCONT that continued the program is part of this stop.
+    platform::TakeEvents();
+    if (screen_) TakeScreenAgain();
+  } else {
+    if (events & platform::kContinued) {
+      // Continued without a stop of its own (a burst of SIGCONT, or SIGSTOP from
+      // outside): the settings again, and the screen set up where it stands.
+      platform::RetakeConsole();
+      if (screen_) escapes::AppendSetUp(screen_->screen.pending(), ScreenState());
+    }
+    if ((events & platform::kResized) && screen_) TakeNewSize();
+  }
+  Flush();
+  handling_signals_ = false;
+}
+
+void Console::TakeScreenAgain() {
+  Screen& screen = screen_->screen;
+  const platform::WindowSize size = platform::ConsoleSize();
+  // The shell has written lines meanwhile: where the cursor stands now.
+  const std::optional<Position> found = input_->FindCursor();
+  screen.Retake(size.columns, size.lines, found.value_or(screen.position()));
+  std::string& out = screen.pending();
+  if (!screen.relative() && size.lines >= 3) escapes::AppendScrollingRegion(out, 1, size.lines - 1);
+  out += escapes::kHideCursor;
+  if (!screen.relative()) screen.MoveTo(screen.position());
+  // A fresh line for the prompt and the entry.
+  if (!found || found->column != 1) screen.NewLine();
+  if (editor_.function_key_line()) screen.DrawFunctionKeyLine(true);
+  if (in_entry_) {
+    screen.PutText(prompt_);
+    editor_.Redraw();
+  }
+}
+
+void Console::TakeNewSize() {
+  Screen& screen = screen_->screen;
+  const platform::WindowSize size = platform::ConsoleSize();
+  if (size.columns == screen.width() && (screen.relative() || size.lines == screen.height())) return;
+  if (screen.relative()) {
+    screen.Retake(size.columns, screen.height(), screen.position());
+    return;
+  }
+  const Position before = screen.position();  // where the terminal's cursor stood
+  // Where the dialogue is written again from: the prompt's start in an entry, the
+  // output position otherwise; found again below by how far the cursor moved.
+  Position from = in_entry_ ? editor_.PositionBefore(prompt_.size()) : before;
+  Position at = input_->FindCursor().value_or(
+      Position{std::min(before.line, size.lines), std::min(before.column, size.columns)});
+  from.line += at.line - before.line;
+  std::string& out = screen.pending();
+  if (at.line >= size.lines && size.lines >= 2) {
+    // The cursor on the new bottom line: everything goes up one line, out of the way
+    // of the function-key line.
+    out += escapes::kResetScrollingRegion;
+    escapes::AppendCursorPosition(out, size.lines, 1);
+    out += '\n';
+    --at.line;
+    --from.line;
+  }
+  if (size.lines >= 3) escapes::AppendScrollingRegion(out, 1, size.lines - 1);
+  out += escapes::kHideCursor;
+  if (from.line < 1) from = {1, 1};  // the start went off the top: the rest is written again
+  if (from.column > size.columns) from = {from.line + 1, 1};
+  from.line = std::min(from.line, std::max(size.lines - 1, 1));
+  screen.Retake(size.columns, size.lines, from);
+  // What stood from there on is laid out for the new width.
+  screen.MoveTo(screen.position());
+  screen.EraseBelow();
+  if (in_entry_) {
+    screen.PutText(prompt_);
+    editor_.Redraw();
+  }
+  if (editor_.function_key_line()) screen.DrawFunctionKeyLine(true);
 }
 
 void Console::FlushIfLarge() {
@@ -141,7 +234,17 @@ void Console::RestoreScreen() {
 float Console::InputNumber(Text prompt) {
   for (;;) {
     WriteText(prompt);
+    if (shown_through_pipe_ && screen_) {
+      // Another program shows the stream on the terminal: the echo starts where that
+      // program's copy of the prompt leaves the terminal's cursor.
+      const int written = stream_->column() - 1, width = screen_->screen.width();
+      screen_->screen.SetColumn(written == 0 ? 1 : (written - 1) % width + 2);
+    }
+    prompt_ = prompt;
+    in_entry_ = true;
     const std::string& line = input_->ReadEntry();
+    in_entry_ = false;
+    prompt_ = {};
     output_->PutEntry(line);
     input_->EndEntryLine();
     NewLine();

@@ -65,7 +65,13 @@ class Input {
   virtual void AwaitAnyKey() {}
   // The run ends: what it did not use is left to the next reader, where it can be.
   virtual void Leave(EndKind /*kind*/) {}
+  // Asks the terminal where its cursor stands; nothing when it does not answer.
+  virtual std::optional<Position> FindCursor() { return std::nullopt; }
 };
+
+// Asks the terminal where its cursor stands, waiting a moment for the answer. Keys
+// typed before and after the answer go to `keys` (when the keyboard is the input).
+std::optional<Position> QueryCursor(KeyDecoder* keys);
 
 struct RunEnd {
   EndKind kind = EndKind::Normal;
@@ -117,6 +123,9 @@ class Console {
     std::unique_ptr<ByteSink> stream_sink;
     std::unique_ptr<Ending> ending;
     bool return_prompt = false;  // both standard streams are the console
+    // Standard output is a pipe to a program that may show the dialogue on the
+    // terminal (tee): each entry's echo is left for that program to write over.
+    bool shown_through_pipe = false;
   };
 
   explicit Console(Parts parts);
@@ -149,8 +158,9 @@ class Console {
   [[noreturn]] void BreakProgram();
   [[noreturn]] void EndProgram();
 
-  // Writes what is buffered for the screen and the stream.
-  void Flush();
+  // Writes what is buffered for the screen and the stream; then acts on recorded
+  // signals unless the caller does so itself.
+  void Flush(bool act_on_signals = true);
   // Flushes when a lot is buffered, so that a long batch keeps little in memory.
   void FlushIfLarge();
 
@@ -161,6 +171,13 @@ class Console {
   LineEditor& editor() { return editor_; }
   Input& input() { return *input_; }
   bool return_prompt() const { return return_prompt_; }
+  bool shown_through_pipe() const { return shown_through_pipe_; }
+
+  // Acts on the signals recorded since the last time (stop, continue, resize), now
+  // that the output is whole: gives the screen back and stops, takes it again, or
+  // lays it out for the new size. The input calls it when a signal wakes its wait;
+  // Flush calls it for long outputs.
+  void HandleSignals();
 
   // Gives the screen back (cursor, scrolling region, function-key line), and leaves
   // no screen to the signal handlers.
@@ -171,6 +188,11 @@ class Console {
   void PublishScreen() const;
   void Fit(std::size_t length);
   [[noreturn]] void End(const RunEnd& end);
+  // After a stop: the screen set up again where the cursor is found, the prompt and
+  // the entry written again on a fresh line.
+  void TakeScreenAgain();
+  // After a resize: the new size, the entry laid out again where it stands.
+  void TakeNewSize();
 
   char module_name_[8];
   std::optional<TerminalScreen> screen_;
@@ -181,6 +203,10 @@ class Console {
   std::unique_ptr<Input> input_;
   std::unique_ptr<Ending> ending_;
   bool return_prompt_;
+  bool shown_through_pipe_;
+  std::string_view prompt_;  // the prompt of the entry being read, or empty
+  bool in_entry_ = false;
+  bool handling_signals_ = false;
 };
 
 // The inputs.

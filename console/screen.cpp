@@ -116,6 +116,14 @@ void Screen::MoveTo(Position p) {
 void Screen::EraseBelow() { out_ += escapes::kEraseBelow; }
 
 void Screen::Retake(int width, int height, Position found) {
+  cursor_ = Cursor::Hidden;
+  shape_sent_ = Cursor::Hidden;
+  if (options_.relative) {
+    // Its lines are its own count: only the width is the terminal's.
+    width_ = width;
+    position_.column = std::min(position_.column, width_ + 1);
+    return;
+  }
   const bool was_full = position_.column > width_;
   width_ = width;
   height_ = height;
@@ -129,8 +137,6 @@ void Screen::Retake(int width, int height, Position found) {
   position_.column = std::clamp(position_.column, 1, width_);
   if (was_full && position_.column == width_) position_.column = width_ + 1;
   position_known_ = false;
-  cursor_ = Cursor::Hidden;
-  shape_sent_ = Cursor::Hidden;
 }
 
 void Screen::SetColumn(int column) {

@@ -106,7 +106,8 @@ class Screen final : public TextOutput {
   // The terminal was changed behind the program's back (stopped and continued,
   // resized): the cursor stands at `found`, hidden; the window is `width` x `height`.
   // A position on the bottom line moves to line H - 1, as at the start. Nothing is
-  // sent; the next move is absolute and the next shown cursor sends its shape.
+  // sent; the next move is absolute and the next shown cursor sends its shape. A
+  // relative screen takes only the width.
   void Retake(int width, int height, Position found);
   // Relative screens: the terminal's cursor stands in `column` of the line where
   // the output position is (another program wrote the line meanwhile).

@@ -5,6 +5,10 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +39,20 @@ int Columns(std::string_view utf8) {
 ::testing::AssertionResult WaitForLine(PtySession& s, int row, std::string_view text, CursorPos cursor) {
   return s.WaitUntil([&] { return s.Line(row) == text && s.Cursor() == cursor; }, kDefaultTimeout,
                      Cat({"line ", std::to_string(row), " to read \"", text, "\" with the cursor after it"}));
+}
+
+// A file read whole, and a file name of this test process.
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+std::string TempPath(std::string_view name) {
+  return (std::filesystem::temp_directory_path() /
+          (std::string(name) + "-" + std::to_string(::getpid())))
+      .string();
 }
 
 // ---- Keys typed before the program took the terminal -------------------------------
@@ -231,5 +249,227 @@ INSTANTIATE_TEST_SUITE_P(
         KeystrokeCase{"BackspaceInTheMiddle", kMiddle, "\x7f", k200.substr(0, 99) + k200.substr(100), 99,
                       1.2, 16}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---- The window resized ------------------------------------------------------------
+
+const std::string kFieldsOf60 = "1       2       3       4       5       6       7";
+
+// A larger window while an entry is typed: the scrolling region and the function-key
+// line move to the new bottom, the old line H is blanked, the entry stays where it is
+// with the cursor after it, and what follows is laid out for the new width.
+TEST(Resize, LargerWindowDuringAnEntry) {
+  PtySession s({LOADCALC_PATH});
+  ASSERT_TRUE(s.Start());
+  ASSERT_TRUE(s.WaitForText(Trimmed(kPromptS)));
+  ASSERT_TRUE(s.Type("\x14" "0.01\r"));
+  ASSERT_TRUE(WaitForLine(s, 2, Trimmed(kPromptR), {2, Columns(kPromptR) + 1}));
+  ASSERT_TRUE(s.Type("1"));
+  ASSERT_TRUE(WaitForLine(s, 2, Cat({kPromptR, "1"}), {2, Columns(kPromptR) + 2}));
+  ASSERT_EQ(s.Line(25), kFunctionKeyLine);
+
+  s.Resize(30, 100);
+  ASSERT_TRUE(s.WaitUntil([&] { return s.Line(30) == kFunctionKeyLine && s.Region() == ScrollRegion{1, 29}; },
+                          kDefaultTimeout, "the function-key line and the region at the new bottom"));
+  ASSERT_TRUE(Settled(s));
+  EXPECT_EQ(s.Line(25), "");
+  EXPECT_EQ(s.Line(1), Cat({kPromptS, "0.01"}));
+  EXPECT_EQ(s.Line(2), Cat({kPromptR, "1"}));
+  EXPECT_EQ(s.Cursor(), (CursorPos{2, Columns(kPromptR) + 2}));
+  EXPECT_TRUE(s.CursorVisible());
+  EXPECT_EQ(s.Shape(), CursorShape::kUnderline);
+
+  ASSERT_TRUE(s.Type("0\r25\r5\r2\r100\r"));
+  ASSERT_TRUE(s.WaitForText(kQuestion));
+  ASSERT_TRUE(Settled(s));
+  EXPECT_EQ(s.Line(2), Cat({kPromptR, "10"}));
+  // 100 columns: the unit stays on the line of each voltage.
+  EXPECT_TRUE(s.Contains(Cat({kLabelU, " 711.4716 (B)"}))) << s.Dump();
+  EXPECT_TRUE(s.Contains(Cat({kLabelU1, " 498.0301 (B)"}))) << s.Dump();
+  EXPECT_EQ(s.Line(30), kFunctionKeyLine);
+  ASSERT_TRUE(s.Type("0"));
+  EXPECT_EQ(s.WaitForExit(), ExitStatus::Exited(0));
+  EXPECT_EQ(s.Line(30), "");
+  EXPECT_EQ(s.Region(), (ScrollRegion{1, 30}));
+}
+
+// A smaller window: the function-key line has the fields of the new width on the new
+// bottom line, and no line above it is lost to the old one.
+TEST(Resize, SmallerWindowDuringAnEntry) {
+  PtySession s({LOADCALC_PATH});
+  ASSERT_TRUE(s.Start());
+  ASSERT_TRUE(s.WaitForText(Trimmed(kPromptS)));
+  ASSERT_TRUE(s.Type("\x14" "0.01\r1"));
+  ASSERT_TRUE(WaitForLine(s, 2, Cat({kPromptR, "1"}), {2, Columns(kPromptR) + 2}));
+
+  s.Resize(20, 60);
+  ASSERT_TRUE(s.WaitUntil([&] { return s.Line(20) == kFieldsOf60 && s.Region() == ScrollRegion{1, 19}; },
+                          kDefaultTimeout, "the function-key line and the region at the new bottom"));
+  ASSERT_TRUE(Settled(s));
+  EXPECT_EQ(s.Line(2), Cat({kPromptR, "1"}));
+  EXPECT_EQ(s.Cursor(), (CursorPos{2, Columns(kPromptR) + 2}));
+
+  ASSERT_TRUE(s.Type("0\r25\r5\r2\r100\r"));
+  ASSERT_TRUE(s.WaitForText(kQuestion));
+  ASSERT_TRUE(Settled(s));
+  // 60 columns: each result line fits the new width or is broken by it, and the
+  // function-key line keeps the bottom.
+  for (int row = 1; row < 20; ++row) {
+    EXPECT_LE(Columns(s.Line(row)), 60) << s.Dump();
+    EXPECT_NE(s.Line(row), kFieldsOf60) << s.Dump();
+  }
+  EXPECT_TRUE(s.Contains(Cat({kLabelK, " .8"}))) << s.Dump();
+  EXPECT_EQ(s.Line(20), kFieldsOf60);
+  ASSERT_TRUE(s.Type("0"));
+  EXPECT_EQ(s.WaitForExit(), ExitStatus::Exited(0));
+  EXPECT_EQ(s.Line(20), "");
+}
+
+// ---- Stopped and continued ---------------------------------------------------------
+
+// `kill -TSTP`, the shell writes its lines, `fg`: the program takes the screen again on
+// a fresh line with the prompt and the entry, and the function-key line as it was.
+TEST(StopAndContinue, RedrawsThePromptAndTheEntryOnAFreshLine) {
+  PtySession s(PtyOptions{.argv = {LOADCALC_PATH}, .job_control = true});
+  ASSERT_TRUE(s.Start());
+  ASSERT_TRUE(s.WaitForText(Trimmed(kPromptS)));
+  ASSERT_TRUE(s.Type("\x14" "12"));
+  ASSERT_TRUE(WaitForLine(s, 1, Cat({kPromptS, "12"}), {1, Columns(kPromptS) + 3}));
+  ASSERT_TRUE(s.WaitUntil([&] { return s.Line(25) == kFunctionKeyLine; }));
+
+  ASSERT_TRUE(s.Signal(SIGTSTP));
+  ASSERT_TRUE(s.WaitForStop());
+  ASSERT_TRUE(s.WaitUntil([&] { return s.Region() == ScrollRegion{1, 25} && s.Line(25).empty(); },
+                          kDefaultTimeout, "the terminal given back"));
+  EXPECT_TRUE(SameTermios(s.TermiosBefore(), s.TermiosNow()));
+  // What the shell writes meanwhile.
+  s.Feed("\r\n$ jobs\r\n[1]+  Stopped                 loadcalc\r\n$ fg\r\nloadcalc\r\n");
+
+  ASSERT_TRUE(s.Signal(SIGCONT));
+  ASSERT_TRUE(WaitForLine(s, 6, Cat({kPromptS, "12"}), {6, Columns(kPromptS) + 3}));
+  ASSERT_TRUE(s.WaitUntil([&] { return s.Line(25) == kFunctionKeyLine && s.Region() == ScrollRegion{1, 24}; },
+                          kDefaultTimeout, "the function-key line and the region again"));
+  ASSERT_TRUE(Settled(s));
+  EXPECT_EQ(s.Line(1), Cat({kPromptS, "12"}));
+  EXPECT_EQ(s.Line(5), "loadcalc");
+  EXPECT_TRUE(s.CursorVisible());
+  EXPECT_FALSE(s.TermiosNow().c_lflag & (ECHO | ICANON | ISIG));
+
+  // Ctrl+T turns off the line that is shown; the entry goes on where it is now.
+  ASSERT_TRUE(s.Type("\x14"));
+  ASSERT_TRUE(s.WaitUntil([&] { return s.Line(25).empty(); }, kDefaultTimeout, "the function-key line off"));
+  ASSERT_TRUE(s.Type("3\r"));
+  ASSERT_TRUE(WaitForLine(s, 7, Trimmed(kPromptR), {7, Columns(kPromptR) + 1}));
+  EXPECT_EQ(s.Line(6), Cat({kPromptS, "123"}));
+  ASSERT_TRUE(s.Type("\x03"));
+  ASSERT_TRUE(s.WaitForText(kReturnPrompt));
+  EXPECT_EQ(PressKeyUntilExit(s, "x"), ExitStatus::Exited(0));
+  EXPECT_TRUE(SameTermios(s.TermiosBefore(), s.TermiosNow()));
+}
+
+// ---- Signals during a long output --------------------------------------------------
+
+// A burst of SIGCONT while a batch is shown on the screen changes nothing of what the
+// screen shows: no signal writes into the middle of the program's output.
+TEST(SignalsDuringOutput, ABurstOfContinueLeavesTheScreenAsAnUndisturbedRun) {
+  const std::string batch = TempPath("calc-burst-batch");
+  {
+    std::ofstream out(batch, std::ios::binary);
+    for (int pass = 0; pass < 300; ++pass) out << "0.01\n10\n25\n5\n2\n" << 100 + pass << "\n1\n";
+    out << "0.01\n10\n25\n5\n2\n100\n0\n";
+  }
+  auto run = [&](bool burst, std::vector<std::string>& screen, std::vector<std::string>& scrollback) {
+    PtySession s(PtyOptions{.argv = {LOADCALC_PATH}, .stdin_mode = Stream::kFile, .stdin_file = batch});
+    ASSERT_TRUE(s.Start());
+    int sent = 0;
+    while (burst && s.Status().running()) {
+      if (s.Signal(SIGCONT)) ++sent;
+      s.Pump(1ms);
+    }
+    EXPECT_EQ(s.WaitForExit(), ExitStatus::Exited(0));
+    if (burst) {
+      EXPECT_GT(sent, 20) << "the output ended before the burst";
+    }
+    screen = s.Screen();
+    scrollback = s.Scrollback();
+  };
+  std::vector<std::string> calm_screen, calm_scrollback, burst_screen, burst_scrollback;
+  run(false, calm_screen, calm_scrollback);
+  run(true, burst_screen, burst_scrollback);
+  std::remove(batch.c_str());
+  ASSERT_GT(calm_scrollback.size(), 1000u);
+  EXPECT_EQ(burst_screen, calm_screen);
+  ASSERT_EQ(burst_scrollback.size(), calm_scrollback.size());
+  for (std::size_t i = 0; i < calm_scrollback.size(); ++i)
+    ASSERT_EQ(burst_scrollback[i], calm_scrollback[i]) << "line " << i << " of the scrollback";
+}
+
+// ---- Standard output through another program ---------------------------------------
+
+// `loadcalc | tee log`: the keys come from the terminal, the output reaches it through
+// tee. The lines come out as lines, each entry is shown once where it was typed, and
+// the log holds what a batch run writes.
+TEST(ThroughTee, ShowsTheDialogueAndLogsTheBatchTranscript) {
+  const std::string log = TempPath("calc-tee-log");
+  PtySession s({"/bin/sh", "-c", "\"$0\" | tee \"$1\"", LOADCALC_PATH, log});
+  ASSERT_TRUE(s.Start());
+  ASSERT_TRUE(WaitForLine(s, 1, Trimmed(kPromptS), {1, Columns(kPromptS) + 1}));
+  ASSERT_TRUE(s.Type("0.0l"));
+  ASSERT_TRUE(WaitForLine(s, 1, Cat({kPromptS, "0.0l"}), {1, Columns(kPromptS) + 5}));
+  ASSERT_TRUE(s.Type("\x7f" "1"));
+  ASSERT_TRUE(WaitForLine(s, 1, Cat({kPromptS, "0.01"}), {1, Columns(kPromptS) + 5}));
+  ASSERT_TRUE(s.Type("\r"));
+  ASSERT_TRUE(WaitForLine(s, 2, Trimmed(kPromptR), {2, Columns(kPromptR) + 1}));
+  EXPECT_EQ(s.Line(1), Cat({kPromptS, "0.01"}));
+  // A line that is not a number, then the rest of the pass.
+  ASSERT_TRUE(s.Type("abc\r"));
+  ASSERT_TRUE(WaitForLine(s, 5, Trimmed(kPromptR), {5, Columns(kPromptR) + 1}));
+  // Each entry once its prompt has come through tee: keys typed ahead would be
+  // echoed before tee has written what comes before them.
+  struct Step {
+    std::string_view prompt, entry;
+  };
+  int row = 5;
+  for (Step step : {Step{kPromptR, "10"}, Step{kPromptL, "25"}, Step{kPromptN, "5"}, Step{kPromptP, "2"},
+                    Step{kPromptA, "100"}}) {
+    ASSERT_TRUE(WaitForLine(s, row, Trimmed(step.prompt), {row, Columns(step.prompt) + 1}));
+    ASSERT_TRUE(s.Type(step.entry));
+    ASSERT_TRUE(WaitForLine(s, row, Cat({step.prompt, step.entry}),
+                            {row, Columns(step.prompt) + Columns(step.entry) + 1}));
+    ASSERT_TRUE(s.Type("\r"));
+    ++row;
+  }
+  ASSERT_TRUE(s.WaitForText(kQuestion));
+  ASSERT_TRUE(s.Type("0"));
+  EXPECT_EQ(s.WaitForExit(), ExitStatus::Exited(0));
+  const std::vector<std::string> expected = {
+      Cat({kPromptS, "0.01"}),
+      Cat({kPromptR, "abc"}),
+      "",
+      "Redo from start",
+      Cat({kPromptR, "10"}),
+      Cat({kPromptL, "25"}),
+      Cat({kPromptN, "5"}),
+      Cat({kPromptP, "2"}),
+      Cat({kPromptA, "100"}),
+      Cat({kLabelK, " .8"}),
+      Cat({kLabelI, " 1180.556 (A)"}),
+      Cat({kLabelI1, " 944.4445 (A)"}),
+      Cat({kLabelM, " 4.795791E-04 (Гн/км)"}),
+      Cat({kLabelU, " 711.4716"}),
+      "(B)",
+      Cat({kLabelU1, " 498.0301"}),
+      "(B)",
+      Cat({kLabelU2, " 213.4415"}),
+      "(B)",
+      std::string(kQuestion),
+  };
+  for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(s.Line(static_cast<int>(i) + 1), expected[i]) << s.Dump();
+  EXPECT_TRUE(SameTermios(s.TermiosBefore(), s.TermiosNow()));
+
+  PipedResult batch = RunPiped({LOADCALC_PATH}, "0.01\nabc\n10\n25\n5\n2\n100\n0\n");
+  ASSERT_EQ(batch.status, ExitStatus::Exited(0));
+  EXPECT_EQ(Escaped(ReadFile(log)), Escaped(batch.out));
+  std::remove(log.c_str());
+}
 
 }  // namespace

@@ -661,7 +661,8 @@ INSTANTIATE_TEST_SUITE_P(FromOutside, EndingSignal,
                          [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
 
 // Stopped by job control: the terminal is given back while stopped, raw mode and
-// the screen set-up are taken again when continued, and the dialogue goes on.
+// the screen set-up are taken again when continued, the prompt and the entry are
+// written again on a fresh line, and the dialogue goes on.
 TEST(JobControl, StopGivesTheTerminalBackAndContinueTakesItAgain) {
   PtyOptions o = OnScreen({"TL:one", "INPUT:" + kPromptL});
   o.job_control = true;
@@ -689,7 +690,7 @@ TEST(JobControl, StopGivesTheTerminalBackAndContinueTakesItAgain) {
 
   ASSERT_TRUE(s.Type("2\r"));
   EXPECT_EQ(s.WaitForExit(), ExitStatus::Exited(0));
-  EXPECT_TRUE(ScreenIs(s, {"one", kPromptL + "42", " 42"}));
+  EXPECT_TRUE(ScreenIs(s, {"one", kPromptL + "4", kPromptL + "42", " 42"}));
   ExpectTerminalGivenBack(s);
 }
 

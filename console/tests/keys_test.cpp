@@ -476,3 +476,39 @@ TEST(CursorReport, FoundAmongKeysAndOnlyWhenWhole) {
 
 }  // namespace
 }  // namespace console
+
+namespace console {
+namespace {
+
+// The answer to the cursor position request among typed keys.
+TEST(CursorReport, IsFoundAmongKeysAndNamesItsBytes) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool found;
+    std::size_t begin, end;
+    int line, column;
+  };
+  const Case cases[] = {
+      {"alone", "\x1b[2;24R", true, 0, 7, 2, 24},
+      {"between keys", "ab\x1b[12;3Rcd", true, 2, 9, 12, 3},
+      {"after a key sequence", "\x1b[A\x1b[5;1R", true, 3, 9, 5, 1},
+      {"a line above the screen", "\x1b[-3;24Rx", true, 0, 8, 0, 24},
+      {"cut short", "\x1b[2;24", false, 0, 0, 0, 0},
+      {"line 0", "\x1b[0;5R", false, 0, 0, 0, 0},
+      {"a key only", "\x1b[1;5D", false, 0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CursorReport r = FindCursorReport(c.bytes);
+    EXPECT_EQ(r.found, c.found);
+    if (!c.found) continue;
+    EXPECT_EQ(r.begin, c.begin);
+    EXPECT_EQ(r.end, c.end);
+    EXPECT_EQ(r.line, c.line);
+    EXPECT_EQ(r.column, c.column);
+  }
+}
+
+}  // namespace
+}  // namespace console
