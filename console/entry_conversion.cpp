@@ -419,7 +419,48 @@ double ScaleDecimalExact(std::uint64_t digits, std::int64_t power) {
   return ToDouble(power >= 0 ? ScaleUp(digits, power) : ScaleDown(digits, -power));
 }
 
+namespace {
+
+// The form nearly every typed entry has: digits with at most one point, perhaps a
+// minus first, and nothing else; at most 19 significant digits, so that all are
+// used. Read in one pass, to the value the general road gives. False for any other
+// line, which takes that road.
+bool ConvertPlain(std::string_view line, EntryResult& result) {
+  std::size_t i = 0;
+  const bool negative = !line.empty() && line[0] == '-';
+  if (negative) ++i;
+  std::uint64_t digits = 0;
+  std::int64_t significant = 0, fraction = 0;
+  bool point = false, any = false;
+  for (; i < line.size(); ++i) {
+    const char c = line[i];
+    if (IsDigit(c)) {
+      any = true;
+      if (point) ++fraction;
+      if (digits == 0 && c == '0') continue;  // a leading zero
+      if (++significant > kUsedDigits) return false;
+      digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  if (!any) return false;
+  float value = 0.0f;  // a mantissa of zeros only is +0, with or without a sign
+  if (digits != 0) {
+    value = static_cast<float>(ScaleDecimal(digits, -fraction));  // 19 digits never overflow
+    if (negative) value = -value;
+  }
+  result = Valid(value);
+  return true;
+}
+
+}  // namespace
+
 EntryResult ConvertEntry(std::string_view line) {
+  EntryResult plain;
+  if (ConvertPlain(line, plain)) return plain;
   Scanner in(line);
   in.SkipBlanks();
   if (!in.AtEnd() && in.Peek() == '&') return ConvertBased(in);

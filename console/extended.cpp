@@ -197,10 +197,10 @@ Checked CheckedDiv(long double a, long double b) {
   return Binary(a, b, [](long double x, long double y) { return x / y; });
 }
 
-Checked CheckedLn(long double t) {
-  if (!Finite(t)) return Failed(Fault::Overflow);
-  if (t <= 0) return Failed(Fault::IllegalFunctionCall);
-  ExtendedScope scope;
+namespace {
+
+// The logarithm and the power under the control word in force.
+Checked Ln(long double t) {
   Pin(t);
   long double r;
   asm("fldln2\n\tfxch\n\tfyl2x" : "=t"(r) : "0"(t) : "st(1)");
@@ -208,13 +208,7 @@ Checked CheckedLn(long double t) {
   return Result(r);
 }
 
-Checked CheckedPow(long double b, long double x) {
-  if (!Finite(b) || !Finite(x)) return Failed(Fault::Overflow);
-  if (b == 0) {
-    if (x == 0) return Ok(1.0L);
-    return x > 0 ? Ok(0.0L) : Failed(Fault::IllegalFunctionCall);
-  }
-  ExtendedScope scope;
+Checked Pow(long double b, long double x) {
   Pin(b);
   Pin(x);
   if (b > 0) return PositivePower(b, x);
@@ -224,6 +218,40 @@ Checked CheckedPow(long double b, long double x) {
   Checked r = PositivePower(-b, x);
   if (r.fault == Fault::None && w.odd) r.value = -r.value;
   return r;
+}
+
+}  // namespace
+
+Checked CheckedLn(long double t) {
+  if (!Finite(t)) return Failed(Fault::Overflow);
+  if (t <= 0) return Failed(Fault::IllegalFunctionCall);
+  ExtendedScope scope;
+  return Ln(t);
+}
+
+Checked CheckedLnInRun(long double t) {
+  if (!Finite(t)) return Failed(Fault::Overflow);
+  if (t <= 0) return Failed(Fault::IllegalFunctionCall);
+  return Ln(t);
+}
+
+Checked CheckedPow(long double b, long double x) {
+  if (!Finite(b) || !Finite(x)) return Failed(Fault::Overflow);
+  if (b == 0) {
+    if (x == 0) return Ok(1.0L);
+    return x > 0 ? Ok(0.0L) : Failed(Fault::IllegalFunctionCall);
+  }
+  ExtendedScope scope;
+  return Pow(b, x);
+}
+
+Checked CheckedPowInRun(long double b, long double x) {
+  if (!Finite(b) || !Finite(x)) return Failed(Fault::Overflow);
+  if (b == 0) {
+    if (x == 0) return Ok(1.0L);
+    return x > 0 ? Ok(0.0L) : Failed(Fault::IllegalFunctionCall);
+  }
+  return Pow(b, x);
 }
 
 CheckedSingle CheckedStore(long double v) {

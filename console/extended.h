@@ -42,6 +42,11 @@ Checked CheckedDiv(long double a, long double b);
 Checked CheckedLn(long double t);
 // General power operation b^x by the base-2 method.
 Checked CheckedPow(long double b, long double x);
+// The same two without a guard of their own, for the steps of a run: under the
+// control word the run set (SetExtendedControlWord); the x87 flags they raise
+// stay raised.
+Checked CheckedLnInRun(long double t);
+Checked CheckedPowInRun(long double b, long double x);
 // Store as a single value: round to nearest even; 2^128 - 2^103 or more in magnitude
 // is Overflow; tiny values become subnormal or zero silently.
 CheckedSingle CheckedStore(long double v);

@@ -71,7 +71,9 @@ void Console::PrintNumber(float value) {
   std::size_t length = FormatNumberTo(value, item);
   item[length++] = ' ';
   Fit(length);
-  output_->PutText({item, length});
+  // ASCII alone: the item is its own UTF-8 form.
+  const std::string_view text(item, length);
+  output_->PutKnownText({text, text});
   FlushIfLarge();
 }
 

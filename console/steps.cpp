@@ -13,7 +13,7 @@ long double Take(Checked r, CodePlace where) {
 
 void detail::StepFault(ErrorCode code, CodePlace where) { FatalError(static_cast<int>(code), where); }
 
-long double Ln(long double t, CodePlace where) { return Take(CheckedLn(t), where); }
-long double Pow(long double b, long double x, CodePlace where) { return Take(CheckedPow(b, x), where); }
+long double Ln(long double t, CodePlace where) { return Take(CheckedLnInRun(t), where); }
+long double Pow(long double b, long double x, CodePlace where) { return Take(CheckedPowInRun(b, x), where); }
 
 }  // namespace console

@@ -256,6 +256,38 @@ TEST(ConvertEntry, Table) {
   }
 }
 
+// Plain entries (digits, one point, a minus) are read in one pass; a blank before
+// the same line sends it the general way. Both must give the same bits and faults.
+TEST(ConvertEntry, PlainLinesAsTheGeneralRoadReadsThem) {
+  std::mt19937_64 random(20261224);
+  const std::string_view kFixed[] = {"0",     "-0",     "00.000", "-.0",  ".5",   "5.",  "-5.",  "0.064588",
+                                     "1234567890123456789", "12345678901234567890", "0000000000000000000001",
+                                     "1234567890.123456789", "1234567890.1234567891", "-", ".", "-.", "..5",
+                                     "1.2.3", "--5", "5-", "99999999999999999999999999"};
+  std::vector<std::string> lines(std::begin(kFixed), std::end(kFixed));
+  for (int i = 0; i < 200000; ++i) {
+    std::string line;
+    if (random() % 4 == 0) line += '-';
+    const int length = static_cast<int>(random() % 24);
+    const int point = static_cast<int>(random() % (length + 2)) - 1;  // -1: none
+    for (int k = 0; k < length; ++k) {
+      if (k == point) line += '.';
+      // Many zeros: leading, trailing and inner zeros are where digits are counted.
+      line += static_cast<char>(random() % 3 == 0 ? '0' : '0' + random() % 10);
+    }
+    lines.push_back(line);
+  }
+  for (const std::string& line : lines) {
+    EntryResult plain = ConvertEntry(line);
+    EntryResult general = ConvertEntry(" " + line);
+    ASSERT_EQ(plain.fault, general.fault) << "line \"" << line << "\"";
+    if (plain.fault == None) {
+      ASSERT_EQ(std::bit_cast<std::uint32_t>(plain.value), std::bit_cast<std::uint32_t>(general.value))
+          << "line \"" << line << "\": " << plain.value << " against " << general.value;
+    }
+  }
+}
+
 // The scaling on its own, where the way the power of ten is formed shows.
 struct ScaleCase {
   std::uint64_t digits;

@@ -13,7 +13,7 @@
 namespace console {
 namespace {
 
-enum class Op { Add, Sub, Mul, Div, Store };
+enum class Op { Add, Sub, Mul, Div, Store, Ln, Pow };
 
 struct StepCase {
   const char* name;
@@ -37,6 +37,8 @@ Checked Guarded(const StepCase& c) {
       CheckedSingle s = CheckedStore(c.a);
       return {s.value, s.fault};
     }
+    case Op::Ln: return CheckedLn(c.a);
+    case Op::Pow: return CheckedPow(c.a, c.b);
   }
   return {0, Fault::None};
 }
@@ -50,6 +52,8 @@ long double Step(const StepCase& c) {
     case Op::Mul: return Mul(c.a, c.b, kPlace);
     case Op::Div: return Div(c.a, c.b, kPlace);
     case Op::Store: return Store(c.a, kPlace);
+    case Op::Ln: return Ln(c.a, kPlace);
+    case Op::Pow: return Pow(c.a, c.b, kPlace);
   }
   return 0;
 }
@@ -72,7 +76,12 @@ TEST_P(Steps, GiveWhatTheGuardedOperationGives) {
   const std::uint16_t before = ControlWord();
   RestoreControlWord(kForeignControlWord);
   long double got = 0;
-  std::optional<RunEnd> end = RunInProcess({}, [&] { got = Step(c); });
+  std::optional<RunEnd> end = RunInProcess({}, [&] {
+    // An inexact step first: its flag stays raised for the step under test.
+    volatile long double third = Div(1, 3, kPlace);
+    (void)third;
+    got = Step(c);
+  });
   const std::uint16_t after = ControlWord();
   RestoreControlWord(before);
 
@@ -114,7 +123,21 @@ INSTANTIATE_TEST_SUITE_P(
         StepCase{"MulOverflows", Op::Mul, kMax, 2.0L},
         StepCase{"DivOverflows", Op::Div, kMax, 0.5L},
         StepCase{"StoreAtTheLimit", Op::Store, 0x1p128L - 0x1p103L, 0},
-        StepCase{"StoreNegativeBeyond", Op::Store, -0x1p130L, 0}),
+        StepCase{"StoreNegativeBeyond", Op::Store, -0x1p130L, 0},
+        // The logarithm and the power, after steps that left x87 flags raised.
+        StepCase{"LnOfAQuotient", Op::Ln, 600000.0L / 25000.0L + 1, 0},
+        StepCase{"LnNearOne", Op::Ln, 1.0L + 0x1p-40L, 0},
+        StepCase{"LnOfZero", Op::Ln, 0.0L, 0},
+        StepCase{"LnOfANegative", Op::Ln, -1.0L, 0},
+        StepCase{"SquareOfAWidth", Op::Pow, 100.0f, 2},
+        StepCase{"SquareOfANegativeWidth", Op::Pow, -37.5f, 2},
+        StepCase{"CubeOfANegative", Op::Pow, -3.0L, 3},
+        StepCase{"FractionalPower", Op::Pow, 2.0L, 0.5L},
+        StepCase{"ZeroToTheZero", Op::Pow, 0.0L, 0.0L},
+        StepCase{"ZeroToANegative", Op::Pow, 0.0L, -1.0L},
+        StepCase{"NegativeToAFraction", Op::Pow, -2.0L, 0.5L},
+        StepCase{"PowerOverflows", Op::Pow, 10.0L, 5000.0L},
+        StepCase{"PowerUnderflowsToZero", Op::Pow, 10.0L, -5000.0L}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
