@@ -16,7 +16,7 @@
 // that nothing it started outlives the measurement.
 //
 // Exit status: 0 measured, 1 the program ended or gave no paint, 2 no display or
-// another fault of the tool itself.
+// another fault of the tool itself, 128 + n ended by signal n (the program too).
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
 #include <X11/Xutil.h>

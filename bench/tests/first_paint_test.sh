@@ -21,7 +21,6 @@ xvfb_pid=$!
 for ((i = 0; i < 200; i++)); do [ -s "$work/display" ] && break; sleep 0.05; done
 [ -s "$work/display" ] || { cat "$work/xvfb.log"; echo "Xvfb did not start"; exit 1; }
 export DISPLAY=":$(head -n 1 "$work/display")"
-unset DBUS_SESSION_BUS_ADDRESS
 
 failures=0
 bad() { echo "FAIL [$case]: $*"; failures=$((failures + 1)); }
