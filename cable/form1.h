@@ -6,40 +6,40 @@
 // (0 to 2), as in FindMember below.
 #pragma once
 
-#include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
-#include <QRect>
 #include <QString>
 #include <QWidget>
 #include <array>
+#include <vector>
 
+#include "layout.h"
 #include "lengths.h"
 
 namespace cable {
 
+class FocusButton;
+class OutputBox;
+
 // The property that holds the member index of Txt1 and Label1.
 inline constexpr char kIndexProperty[] = "index";
-
-// Pixels from twips. At 96 dots per inch 15 twips make a pixel, but then a result
-// such as "33804.086" overflows its output box in the default font; 12 twips a
-// pixel scales the whole layout by 1.25 and the client area becomes 331 x 166.
-inline constexpr int kTwipsPerPixel = 12;
-
-// A control's place in pixels; the edges are rounded, so that controls that meet
-// or overlap in twips still do so in pixels.
-QRect TwipsToPixels(int left, int top, int width, int height);
 
 class Form1 : public QWidget {
   Q_OBJECT
 
  public:
-  // `decimal_separator` is the one that the output boxes show; the system
-  // locale's by default.
+  // `decimal_separator` is the one that the output boxes, tool tips and messages
+  // show; the system locale's by default.
   explicit Form1(QWidget* parent = nullptr);
   Form1(const QString& decimal_separator, QWidget* parent);
 
   const InputState& state() const { return state_; }
+
+  // The scale of the layout (layout.h): the smallest at which every caption and
+  // the widest result fit in the current font.
+  double scale() const { return scale_; }
+
+  // The widest text an output box may have to show, in `decimal_separator`.
+  static QString WidestResult(const QString& decimal_separator);
 
   // The member `index` of the control array `name` among the children of `form`.
   template <typename Control>
@@ -47,33 +47,49 @@ class Form1 : public QWidget {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   // One handler per event of a control array, given the member index.
   void Txt1_Change(int index);
   void Txt1_GotFocus(int index, Qt::FocusReason reason);
+  void Command1_GotFocus();
   void Command1_Click();
 
   void CaptureInput(int index);
   void ComputeLengths();
   void SelectAllText(int index);
 
-  void ShowEntryState(int index);
+  // The look of an entry box for its state; `refused` also marks an incomplete
+  // number, which the button has just refused.
+  void ShowEntryState(int index, bool refused = false);
   void ShowMessage(const QString& text);
   QString ResultText(float value) const;
 
+  // Every control at its place at the scale that the current font needs.
+  void PlaceControls();
+  // The output boxes' and the refused entries' colours for the current palette.
+  void ColourControls();
+
   QString decimal_separator_;
   InputState state_;
+  double scale_ = kMinimumScale;
+  bool place_pending_ = false;
 
-  std::array<QLabel*, kBoxCount> Label1_{};
   std::array<QLineEdit*, kBoxCount> Txt1_{};
-  QPushButton* Command1_ = nullptr;
-  QLabel* Label2_ = nullptr;  // Lk
-  QLabel* Label3_ = nullptr;  // Lk rounded to a multiple of 5
-  QLabel* Label4_ = nullptr;
-  QLabel* Label5_ = nullptr;
-  QLabel* Label6_ = nullptr;  // DL
-  QLabel* Label7_ = nullptr;
+  FocusButton* Command1_ = nullptr;
+  OutputBox* Label2_ = nullptr;  // Lk
+  OutputBox* Label3_ = nullptr;  // Lk rounded to a multiple of 5
+  OutputBox* Label6_ = nullptr;  // DL
+
+  // Every control with its place in twips, for PlaceControls.
+  struct Placed {
+    QWidget* control;
+    TwipsRect place;
+  };
+  std::vector<Placed> placed_;
+  // Entry boxes that show the refused mark.
+  std::array<bool, kBoxCount> marked_{};
 };
 
 template <typename Control>

@@ -7,8 +7,6 @@ namespace cable {
 
 namespace {
 
-bool IsBlankText(std::string_view text) { return text.find_first_not_of(" \t") == std::string_view::npos; }
-
 // Rounds to the nearest single value; a magnitude from 2^128 - 2^103 on, halfway
 // between the largest single value and 2^128, overflows to an infinity. Done here
 // rather than by a plain cast, whose result beyond the single range is undefined.
@@ -38,7 +36,7 @@ std::optional<std::int16_t> TimesSix(std::int16_t n) {
 void InputState::CaptureInput(int index, std::string_view text) {
   if (index < 0 || index >= kBoxCount) return;
   EntryError& error = errors_[static_cast<std::size_t>(index)];
-  if (IsBlankText(text)) {
+  if (TrimBlanks(text).empty()) {
     error = EntryError::None;
     if (index == kBoxN) {
       values_.n = 0;

@@ -26,13 +26,15 @@ class InputState {
  public:
   // The text of Txt1(index) changed. A text that converts becomes the value; an
   // empty or blank text counts as 0; any other text leaves the value as it was and
-  // marks the box invalid until its text converts again. Other indices do nothing.
+  // marks the box invalid (or incomplete, for the beginning of a number) until its
+  // text converts again. Other indices do nothing.
   void CaptureInput(int index, std::string_view text);
 
   const Inputs& values() const { return values_; }
   EntryError error(int index) const { return errors_.at(static_cast<std::size_t>(index)); }
 
-  // The first box, in index order, whose text does not convert.
+  // The first box, in index order, whose text does not convert, incomplete ones
+  // included: the button refuses to compute with them.
   std::optional<int> FirstInvalid() const;
 
  private:

@@ -2,22 +2,40 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cmath>
-#include <cstdlib>
 #include <limits>
+#include <string>
 #include <system_error>
+
+#include "number_format.h"
 
 namespace cable {
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-std::string_view TrimBlanks(std::string_view text) {
-  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
-  return text;
+// The UTF-8 length of the blank that `text` starts with, or 0.
+std::size_t LeadingBlank(std::string_view text) {
+  if (text.empty()) return 0;
+  switch (text.front()) {
+    case ' ': case '\t': case '\n': case '\r': case '\v': case '\f': return 1;
+    default: break;
+  }
+  if (text.starts_with("\xC2\xA0")) return 2;                                    // no-break space
+  if (text.starts_with("\xE2\x80\x87") || text.starts_with("\xE2\x80\xAF")) return 3;  // figure, narrow
+  return 0;
+}
+
+// The same for the blank that `text` ends with.
+std::size_t TrailingBlank(std::string_view text) {
+  if (text.empty()) return 0;
+  switch (text.back()) {
+    case ' ': case '\t': case '\n': case '\r': case '\v': case '\f': return 1;
+    default: break;
+  }
+  if (text.ends_with("\xC2\xA0")) return 2;
+  if (text.ends_with("\xE2\x80\x87") || text.ends_with("\xE2\x80\xAF")) return 3;
+  return 0;
 }
 
 // Exponents are kept far beyond any that can matter, so that the arithmetic on
@@ -32,7 +50,9 @@ struct DecimalParts {
   std::int64_t exponent = 0;     // clamped to +-kExponentClamp
 };
 
-bool ScanDecimal(std::string_view text, DecimalParts& parts) {
+// None for a number; Incomplete when the text ends where a number needs more
+// ("-", ",", "1e", "1e-"); NotANumber otherwise.
+EntryError ScanDecimal(std::string_view text, DecimalParts& parts) {
   std::size_t i = 0;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) parts.negative = text[i++] == '-';
   std::size_t start = i;
@@ -43,19 +63,22 @@ bool ScanDecimal(std::string_view text, DecimalParts& parts) {
     while (i < text.size() && IsDigit(text[i])) ++i;
     parts.frac_digits = text.substr(start, i - start);
   }
-  if (parts.int_digits.empty() && parts.frac_digits.empty()) return false;
+  if (parts.int_digits.empty() && parts.frac_digits.empty()) {
+    return i == text.size() ? EntryError::Incomplete : EntryError::NotANumber;
+  }
   if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
     ++i;
     bool negative_exponent = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative_exponent = text[i++] == '-';
-    if (i == text.size() || !IsDigit(text[i])) return false;
+    if (i == text.size()) return EntryError::Incomplete;
+    if (!IsDigit(text[i])) return EntryError::NotANumber;
     std::int64_t exponent = 0;
     for (; i < text.size() && IsDigit(text[i]); ++i) {
       exponent = std::min(exponent * 10 + (text[i] - '0'), kExponentClamp);
     }
     parts.exponent = negative_exponent ? -exponent : exponent;
   }
-  return i == text.size();
+  return i == text.size() ? EntryError::None : EntryError::NotANumber;
 }
 
 // Sets `power` to the power of ten of the first significant digit; false for a zero.
@@ -73,9 +96,17 @@ bool LeadingPower(const DecimalParts& parts, std::int64_t& power) {
 
 }  // namespace
 
+std::string_view TrimBlanks(std::string_view text) {
+  while (const std::size_t n = LeadingBlank(text)) text.remove_prefix(n);
+  while (const std::size_t n = TrailingBlank(text)) text.remove_suffix(n);
+  return text;
+}
+
 Conversion<float> TextToSingle(std::string_view text) {
   DecimalParts parts;
-  if (!ScanDecimal(TrimBlanks(text), parts)) return {0.0f, EntryError::NotANumber};
+  const std::string_view body = TrimBlanks(text);
+  if (body.empty()) return {0.0f, EntryError::NotANumber};
+  if (const EntryError error = ScanDecimal(body, parts); error != EntryError::None) return {0.0f, error};
 
   // The form that from_chars reads: no plus sign, "." as the separator.
   std::string normal;
@@ -111,9 +142,10 @@ Conversion<std::int16_t> TextToInteger(std::string_view text) {
   for (; i < body.size() && IsDigit(body[i]); ++i) {
     magnitude = std::min(magnitude * 10 + (body[i] - '0'), std::int32_t{100'000});
   }
+  if (i == first_digit && i == body.size() && i > 0) return {0, EntryError::Incomplete};  // a sign alone
   if (i == first_digit || i != body.size()) {
-    // A number that is not whole ("2.5", "1e3") is told apart from text that is
-    // no number at all, so that the user learns what the box of n wants.
+    // A number that is not whole ("2.5", "1e3", "1e") is told apart from text that
+    // is no number at all, so that the user learns what the box of n wants.
     const EntryError error =
         TextToSingle(body).error == EntryError::NotANumber ? EntryError::NotANumber : EntryError::NotWhole;
     return {0, error};
@@ -126,52 +158,19 @@ Conversion<std::int16_t> TextToInteger(std::string_view text) {
 }
 
 std::string SingleToText(float value, std::string_view decimal_separator) {
-  char buffer[32];
-  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
-  (void)ec;  // 32 characters hold every single value
-  std::string_view scientific(buffer, static_cast<std::size_t>(end - buffer));
-  if (!std::isfinite(value)) return std::string(scientific);  // never shown: faults stop such values
-
-  // "-d.ddde+XX" into its sign, significant digits and power of ten.
+  char form[console::kMaxNumberText];
+  const std::string_view number(form, console::FormatNumberTo(value, form));
   std::string text;
-  if (scientific.front() == '-') {
-    text += '-';
-    scientific.remove_prefix(1);
-  }
-  const std::size_t e = scientific.find('e');
-  std::string digits;
-  for (char c : scientific.substr(0, e)) {
-    if (c != '.') digits += c;
-  }
-  const int power = std::atoi(std::string(scientific.substr(e + 1)).c_str());
-  const int count = static_cast<int>(digits.size());
-
-  if (power >= -4 && power < 7) {  // zero comes as 0e+00
-    if (power >= count - 1) {
-      text += digits;
-      text.append(static_cast<std::size_t>(power - (count - 1)), '0');
-    } else if (power >= 0) {
-      text.append(digits, 0, static_cast<std::size_t>(power + 1));
+  text.reserve(number.size() + decimal_separator.size() + 1);
+  if (number.front() == '-') text += '-';  // the sign position holds a blank otherwise
+  for (char c : number.substr(1)) {
+    if (c == '.') {
+      if (text.empty() || text == "-") text += '0';
       text += decimal_separator;
-      text.append(digits, static_cast<std::size_t>(power + 1));
     } else {
-      text += '0';
-      text += decimal_separator;
-      text.append(static_cast<std::size_t>(-power - 1), '0');
-      text += digits;
+      text += c;
     }
-    return text;
   }
-
-  text += digits[0];
-  if (count > 1) {
-    text += decimal_separator;
-    text.append(digits, 1);
-  }
-  text += power < 0 ? "E-" : "E+";
-  const int magnitude = std::abs(power);
-  if (magnitude < 10) text += '0';
-  text += std::to_string(magnitude);
   return text;
 }
 

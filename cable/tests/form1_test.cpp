@@ -3,20 +3,33 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QFontMetricsF>
+#include <QMenu>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSet>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
 #include <cstdlib>
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <ostream>
+
+#include "colours.h"
+#include "output_box.h"
+#include "layout.h"
+#include "qt_texts.h"
 
 namespace cable {
 namespace {
@@ -27,7 +40,11 @@ QApplication& App() {
   static char* argv[] = {name, nullptr};
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   // Never destroyed: Qt's own globals may be gone by the time statics end.
-  static auto* app = new QApplication(argc, argv);
+  static auto* app = [] {
+    auto* created = new QApplication(argc, argv);
+    InstallQtTexts(*created);  // as the program does
+    return created;
+  }();
   return *app;
 }
 
@@ -39,6 +56,7 @@ struct SeenMessage {
   bool seen = false;
   QString title;
   QString text;
+  QStringList buttons;
 };
 
 // Runs `action`, which may open a modal message box; the box is read and then
@@ -50,7 +68,8 @@ SeenMessage RunClosingMessage(const std::function<void()>& action) {
   QObject::connect(&poll, &QTimer::timeout, [&] {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     if (!box || !box->isVisible()) return;
-    seen = {true, box->windowTitle(), box->text()};
+    seen = {true, box->windowTitle(), box->text(), {}};
+    for (QAbstractButton* button : box->buttons()) seen.buttons << button->text();
     QTest::keyClick(box, Qt::Key_Return);
   });
   // Should the box ignore the key, a failing test must not hang.
@@ -132,10 +151,17 @@ constexpr ControlCase kControls[] = {
     {"Label7", -1, "DL", 2640, 1560, 255, 255}, {"Label6", -1, "", 2880, 1560, 855, 255},
 };
 
+QRect Pixels(int left, int top, int width, int height, double scale) {
+  const PixelRect p = ToPixels(TwipsRect{left, top, width, height}, scale);
+  return {p.x, p.y, p.width, p.height};
+}
+
 TEST_F(Form1Test, HasExactlyTheControlsAtTheirPlaces) {
   EXPECT_EQ(form_->objectName(), "Form1");
   EXPECT_EQ(form_->windowTitle(), "Cables");
-  EXPECT_EQ(form_->size(), QSize(331, 166)) << "3975 x 1995 twips at 12 twips a pixel";
+  const double scale = form_->scale();
+  EXPECT_GE(scale, kMinimumScale);
+  EXPECT_EQ(form_->size(), Pixels(0, 0, 3975, 1995, scale).size());
   int count = 0;
   for (const ControlCase& c : kControls) {
     SCOPED_TRACE(std::string(c.name) + "(" + std::to_string(c.index) + ")");
@@ -157,12 +183,10 @@ TEST_F(Form1Test, HasExactlyTheControlsAtTheirPlaces) {
       ADD_FAILURE() << "unexpected kind " << control->metaObject()->className();
     }
     EXPECT_EQ(text, QString::fromUtf8(c.text));
-    EXPECT_EQ(control->geometry(), TwipsToPixels(c.left, c.top, c.width, c.height));
+    EXPECT_EQ(control->geometry(), Pixels(c.left, c.top, c.width, c.height, scale));
     ++count;
   }
   EXPECT_EQ(form_->findChildren<QWidget*>().size(), count) << "no other widgets";
-  EXPECT_EQ(Txt1(0)->geometry(), QRect(40, 30, 71, 24));
-  EXPECT_EQ(Label("Label6")->geometry(), QRect(240, 130, 71, 21));
 }
 
 TEST_F(Form1Test, IconHasBothSizesInSixteenColours) {
@@ -332,13 +356,16 @@ TEST_F(Form1Test, InvalidBoxIsMarkedAndStopsTheButton) {
   const QColor normal = Txt1(0)->palette().color(QPalette::Text);
   Enter(0, "abc");
   EXPECT_EQ(form_->state().values().L1, 5.0f) << "the value stays while the text is wrong";
-  EXPECT_EQ(Txt1(0)->palette().color(QPalette::Text), QColor(Qt::red));
+  const QColor mark = Txt1(0)->palette().color(QPalette::Text);
+  EXPECT_NE(mark, normal);
+  EXPECT_GT(mark.red(), 2 * mark.green()) << "red";
   EXPECT_FALSE(Txt1(0)->toolTip().isEmpty());
 
   Enter(1, "100");
   const SeenMessage seen = RunClosingMessage([&] { Key(Qt::Key_Return); });
   ASSERT_TRUE(seen.seen);
   EXPECT_EQ(seen.title, "Cables");
+  EXPECT_EQ(seen.buttons, QStringList({"ОК"}));
   EXPECT_TRUE(seen.text.contains(QStringLiteral("поле L1"))) << seen.text.toStdString();
   EXPECT_EQ(Outputs(), QStringList({"", "", ""})) << "nothing computed";
   EXPECT_TRUE(Eventually([&] { return Focus() == static_cast<QWidget*>(Txt1(0)); })) << (Focus() ? Focus()->objectName().toStdString() : "none") << " active " << QApplication::activeWindow();
@@ -423,6 +450,439 @@ TEST_F(Form1Test, SystemLocaleGivesTheSeparator) {
   EXPECT_EQ(form.state().values().L1, 0.5f);
   box->setText(QStringLiteral("0.25"));
   EXPECT_EQ(form.state().values().L1, 0.25f);
+}
+
+// ---- Result texts ------------------------------------------------------------
+
+struct ResultCase {
+  const char* name;
+  const char* L1;
+  const char* L2;
+  const char* n;
+  QStringList outputs;  // Lk, Lk5, DL with "." as the separator
+};
+void PrintTo(const ResultCase& c, std::ostream* os) { *os << c.name; }
+
+class Form1ResultTest : public Form1Test, public testing::WithParamInterface<ResultCase> {};
+
+// Seven significant digits, whatever the shortest exact text of the single.
+TEST_P(Form1ResultTest, ShowsSevenDigits) {
+  Enter(0, GetParam().L1);
+  Enter(1, GetParam().L2);
+  Enter(2, GetParam().n);
+  Key(Qt::Key_Return);
+  EXPECT_EQ(Outputs(), GetParam().outputs);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Form1ResultTest,
+    testing::Values(ResultCase{"ExponentForm", "9999999", "1", "0", {"1.03E+07", "1.030001E+07", "9999998"}},
+                    ResultCase{"EightDigitLength", "938.6", "79.6", "20", {"1013.52", "1015", "859"}},
+                    ResultCase{"LongDifference", "2161.8", "2161.7", "17", {"110.3131", "110", "0.1000977"}},
+                    ResultCase{"LargestN", "", "", "5461", {"33804.09", "33805", "0"}},
+                    ResultCase{"SmallestN", "", "", "-5461", {"-33693.88", "-33690", "0"}},
+                    ResultCase{"LeadingZero", "", "", "-9", {"-0.515", "0", "0"}}));
+
+TEST(Form1SeparatorTest, ResultsAndTipsTakeTheGivenSeparator) {
+  App();
+  Form1 form(QStringLiteral(","), nullptr);
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  auto* L1 = Form1::FindMember<QLineEdit>(form, QStringLiteral("Txt1"), 0);
+  L1->setText(QStringLiteral("9999999"));
+  Form1::FindMember<QLineEdit>(form, QStringLiteral("Txt1"), 1)->setText(QStringLiteral("1"));
+  QTest::keyClick(form.windowHandle(), Qt::Key_Return);
+  EXPECT_EQ(form.findChild<QLabel*>(QStringLiteral("Label2"))->text(), "1,03E+07");
+  L1->setText(QStringLiteral("abc"));
+  EXPECT_TRUE(L1->toolTip().contains(QStringLiteral("12,5"))) << L1->toolTip().toStdString();
+  EXPECT_FALSE(L1->toolTip().contains(QStringLiteral("12.5")));
+}
+
+// ---- Layout under fonts and screens ---------------------------------------------
+//
+// Registered again with screens of 144 and 192 dots per inch, with Qt's scaling
+// (device pixel ratios 1.5 and 2) and without it (larger fonts in pixels).
+
+const char* const kOutputs[] = {"Label2", "Label3", "Label6"};
+const char* const kCaptions[] = {"Label4", "Label5", "Label7"};
+
+// The form in a font of `points`, shown; the application font is put back after.
+class Form1FontTest : public testing::TestWithParam<double> {
+ protected:
+  static void SetUpTestSuite() { App(); }
+  void SetUp() override {
+    saved_ = QApplication::font();
+    QFont font = saved_;
+    font.setPointSizeF(GetParam());
+    QApplication::setFont(font);
+    form_ = std::make_unique<Form1>(QStringLiteral(","), nullptr);
+    form_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+  }
+  void TearDown() override {
+    form_.reset();
+    QApplication::setFont(saved_);
+  }
+
+  QFont saved_;
+  std::unique_ptr<Form1> form_;
+};
+
+// Every column of `image` from device pixel `first` to before `last`, within the
+// frame, is `background`.
+bool ColumnsAre(const QImage& image, int first, int last, int frame, QColor background) {
+  for (int x = first; x < last; ++x) {
+    for (int y = frame; y < image.height() - frame; ++y) {
+      if (QColor(image.pixel(x, y)) != background) return false;
+    }
+  }
+  return true;
+}
+
+TEST_P(Form1FontTest, EveryTextFitsItsControl) {
+  SCOPED_TRACE(testing::Message() << GetParam() << " pt, device pixel ratio " << form_->devicePixelRatioF()
+                                  << ", scale " << form_->scale());
+  // The screen that the registration asked for.
+  if (const char* tenths = std::getenv("CABLE_TEST_RATIO_TENTHS")) {
+    EXPECT_DOUBLE_EQ(form_->devicePixelRatioF() * 10, std::atof(tenths));
+  }
+  for (const char* name : kOutputs) {
+    SCOPED_TRACE(name);
+    auto* box = form_->findChild<QLabel*>(QString::fromLatin1(name));
+    ASSERT_NE(box, nullptr);
+    const QFontMetricsF metrics(box->font());
+    for (const QString& widest : {Form1::WidestResult(QStringLiteral(",")), Form1::WidestResult(QStringLiteral("."))}) {
+      EXPECT_GE(box->contentsRect().width() - box->indent(), std::ceil(metrics.horizontalAdvance(widest)));
+    }
+    EXPECT_GE(box->contentsRect().height(), std::ceil(metrics.height()));
+
+    // Drawn: the text ends before the room kept after it, and is there.
+    box->setText(Form1::WidestResult(QStringLiteral(",")));
+    EXPECT_LE(box->sizeHint().width(), box->width());
+    EXPECT_LE(box->sizeHint().height(), box->height());
+    const QImage image = box->grab().toImage();
+    const double ratio = image.devicePixelRatio();
+    const QColor background = box->palette().color(box->backgroundRole());
+    const int frame = static_cast<int>(std::ceil(box->frameWidth() * ratio));
+    const int right = image.width() - frame;
+    EXPECT_TRUE(ColumnsAre(image, right - static_cast<int>(box->indent() * ratio), right, frame, background))
+        << "the end of the text reaches into the room after it";
+    EXPECT_FALSE(ColumnsAre(image, frame, right, frame, background)) << "no text drawn";
+  }
+  for (QLabel* caption : form_->findChildren<QLabel*>()) {
+    if (qobject_cast<OutputBox*>(caption)) continue;
+    SCOPED_TRACE(caption->objectName().toStdString() + " " + caption->text().toStdString());
+    EXPECT_LE(caption->sizeHint().width(), caption->width());
+    EXPECT_LE(caption->sizeHint().height(), caption->height());
+  }
+  QPushButton* button = form_->findChild<QPushButton*>(QStringLiteral("Command1"));
+  EXPECT_LE(button->sizeHint().width(), button->width());
+  EXPECT_LE(button->sizeHint().height(), button->height());
+  for (QLineEdit* box : form_->findChildren<QLineEdit*>()) EXPECT_LE(box->sizeHint().height(), box->height());
+
+  // The proportions of the form stay those of the twips.
+  EXPECT_NEAR(static_cast<double>(form_->width()) / form_->height(), 3975.0 / 1995.0, 0.02);
+}
+
+INSTANTIATE_TEST_SUITE_P(Points, Form1FontTest, testing::Values(9.0, 10.0, 12.0),
+                         [](const testing::TestParamInfo<double>& info) {
+                           return std::to_string(static_cast<int>(info.param)) + "pt";
+                         });
+
+TEST(Form1LayoutTest, FollowsAChangeOfFont) {
+  App();
+  const QFont saved = QApplication::font();
+  Form1 form(QStringLiteral("."), nullptr);
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  const double before = form.scale();
+  QFont larger = saved;
+  larger.setPointSizeF(saved.pointSizeF() * 1.5);
+  QApplication::setFont(larger);
+  ASSERT_TRUE(Eventually([&] { return form.scale() > before; }));
+  auto* box = form.findChild<QLabel*>(QStringLiteral("Label2"));
+  EXPECT_GE(box->contentsRect().width() - box->indent(),
+            std::ceil(QFontMetricsF(box->font()).horizontalAdvance(Form1::WidestResult(QStringLiteral("."))) - 0.001));
+  EXPECT_EQ(form.size(), Pixels(0, 0, 3975, 1995, form.scale()).size());
+  QApplication::setFont(saved);
+  EXPECT_TRUE(Eventually([&] { return form.scale() == before; }));
+}
+
+// ---- Colours in light and dark palettes ----------------------------------------
+
+Rgb ToRgb(const QColor& colour) { return {colour.red(), colour.green(), colour.blue()}; }
+double Contrast(const QColor& a, const QColor& b) { return ContrastRatio(ToRgb(a), ToRgb(b)); }
+
+struct PaletteCase {
+  const char* name;
+  QColor window, window_text, base, text, highlight, highlighted_text;
+};
+void PrintTo(const PaletteCase& c, std::ostream* os) { *os << c.name; }
+
+QPalette MakePalette(const PaletteCase& c) {
+  QPalette palette = QApplication::style()->standardPalette();
+  palette.setColor(QPalette::Window, c.window);
+  palette.setColor(QPalette::WindowText, c.window_text);
+  palette.setColor(QPalette::Base, c.base);
+  palette.setColor(QPalette::Text, c.text);
+  palette.setColor(QPalette::Button, c.window);
+  palette.setColor(QPalette::ButtonText, c.window_text);
+  palette.setColor(QPalette::Highlight, c.highlight);
+  palette.setColor(QPalette::HighlightedText, c.highlighted_text);
+  return palette;
+}
+
+class Form1PaletteTest : public Form1Test, public testing::WithParamInterface<PaletteCase> {
+ protected:
+  void TearDown() override {
+    form_.reset();
+    QApplication::setPalette(QApplication::style()->standardPalette());
+  }
+
+  // The results on their background, and an invalid entry on its box.
+  void ExpectReadable(Form1& form) {
+    const QPalette palette = MakePalette(GetParam());
+    auto* L1 = Form1::FindMember<QLineEdit>(form, QStringLiteral("Txt1"), 0);
+    L1->clear();
+    QTest::keyClick(form.windowHandle(), Qt::Key_Return);
+    for (const char* name : kOutputs) {
+      SCOPED_TRACE(name);
+      auto* box = form.findChild<QLabel*>(QString::fromLatin1(name));
+      const QColor background = box->palette().color(box->backgroundRole());
+      const QColor text = box->palette().color(box->foregroundRole());
+      EXPECT_EQ(background, palette.color(QPalette::HighlightedText)) << "the background stays";
+      EXPECT_GE(Contrast(text, background), kReadableContrast);
+      // Drawn: the strongest pixel of the text stands out as much.
+      const QImage image = box->grab().toImage();
+      double strongest = 1.0;
+      for (int y = 0; y < image.height(); ++y) {
+        for (int x = 2; x < image.width() - 2; ++x) strongest = std::max(strongest, Contrast(image.pixel(x, y), background));
+      }
+      EXPECT_GE(strongest, kReadableContrast);
+    }
+    L1->setText(QStringLiteral("abc"));
+    EXPECT_GE(Contrast(L1->palette().color(QPalette::Text), L1->palette().color(QPalette::Base)), kReadableContrast);
+    L1->clear();
+  }
+};
+
+TEST_P(Form1PaletteTest, ResultsAndMarksStayReadable) {
+  QApplication::setPalette(MakePalette(GetParam()));  // while the window is open
+  ExpectReadable(*form_);
+  form_.reset();
+  Form1 fresh(QStringLiteral("."), nullptr);  // and one opened in it
+  fresh.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&fresh));
+  ExpectReadable(fresh);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Palettes, Form1PaletteTest,
+    testing::Values(
+        PaletteCase{"Light", "#efefef", "#000000", "#ffffff", "#000000", "#308cc6", "#ffffff"},
+        // A dark scheme: light texts, and white for highlighted text.
+        PaletteCase{"Dark", "#2e2f30", "#d3dae3", "#1e1e1e", "#d3dae3", "#3daee9", "#fcfcfc"},
+        // Highlighted text dark too: the results must turn light.
+        PaletteCase{"DarkHighlightedText", "#353535", "#e0e0e0", "#252525", "#e0e0e0", "#f0c040", "#202020"},
+        PaletteCase{"DarkTextsOnLight", "#f5f5f5", "#101010", "#ffffff", "#101010", "#0050a0", "#303030"}));
+
+// ---- Qt's own texts ------------------------------------------------------------
+
+bool HasCyrillic(const QString& text) {
+  return std::any_of(text.begin(), text.end(), [](QChar c) { return c.script() == QChar::Script_Cyrillic; });
+}
+
+// Registered once more in the C locale: Russian whatever the locale.
+TEST(Form1QtTextsTest, StandardButtonsAndMenusAreRussian) {
+  App();
+  QMessageBox box(QMessageBox::Warning, QStringLiteral("Cables"), QStringLiteral("?"),
+                  QMessageBox::Ok | QMessageBox::Cancel);
+  EXPECT_EQ(box.button(QMessageBox::Ok)->text(), "ОК");
+  EXPECT_EQ(box.button(QMessageBox::Cancel)->text(), "Отмена");
+
+  QLineEdit edit(QStringLiteral("12"));
+  edit.selectAll();
+  std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+  int actions = 0;
+  for (QAction* action : menu->actions()) {
+    if (action->isSeparator()) continue;
+    ++actions;
+    EXPECT_TRUE(HasCyrillic(action->text())) << action->text().toStdString();
+  }
+  EXPECT_GE(actions, 6) << "undo, redo, cut, copy, paste, delete, select all";
+}
+
+// ---- Accessibility -------------------------------------------------------------
+
+QAccessibleInterface* Accessible(QWidget* widget) { return QAccessible::queryAccessibleInterface(widget); }
+
+TEST_F(Form1Test, AssistiveToolsHearNamesAndValues) {
+  for (int index = 0; index < 3; ++index) {
+    SCOPED_TRACE(index);
+    QAccessibleInterface* box = Accessible(Txt1(index));
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(QAccessible::Name), Label1(index)->text());
+    EXPECT_EQ(Label1(index)->buddy(), Txt1(index));
+    bool labelled = false;
+    for (const auto& [other, relation] : box->relations(QAccessible::Label)) {
+      labelled |= other->object() == Label1(index);
+    }
+    EXPECT_TRUE(labelled) << "the caption labels the box";
+  }
+  EXPECT_EQ(Accessible(Command1())->text(QAccessible::Name), "Просчитать");
+
+  Key(Qt::Key_Return);
+  QSet<QString> names;
+  for (const char* name : kOutputs) {
+    SCOPED_TRACE(name);
+    QAccessibleInterface* box = Accessible(Label(name));
+    ASSERT_NE(box, nullptr);
+    names.insert(box->text(QAccessible::Name));
+    EXPECT_TRUE(box->text(QAccessible::Name).startsWith(name == std::string("Label6") ? "DL" : "Lk"));
+    EXPECT_EQ(box->text(QAccessible::Value), Label(name)->text());
+    EXPECT_TRUE(box->state().readOnly);
+    EXPECT_FALSE(box->state().focusable);
+  }
+  EXPECT_EQ(names.size(), 3) << "names that tell the boxes apart";
+  EXPECT_EQ(Accessible(Label("Label2"))->text(QAccessible::Value), "55.105");
+  for (const char* caption : kCaptions) EXPECT_NE(Label(caption)->buddy(), nullptr) << caption;
+}
+
+// ---- Focus ----------------------------------------------------------------------
+
+TEST_F(Form1Test, FocusOnTheButtonIsVisible) {
+  ASSERT_EQ(Focus(), Command1());
+  const QImage focused = Command1()->grab().toImage();
+  Key(Qt::Key_Tab);
+  ASSERT_EQ(Focus(), Txt1(0));
+  const QImage unfocused = Command1()->grab().toImage();
+  EXPECT_NE(focused, unfocused) << "the button looks the same with and without the focus";
+  Key(Qt::Key_Backtab, Qt::ShiftModifier);
+  ASSERT_EQ(Focus(), Command1());
+  EXPECT_EQ(Command1()->grab().toImage(), focused) << "back by Shift+Tab";
+  for (int i = 0; i < 4; ++i) Key(Qt::Key_Tab);
+  ASSERT_EQ(Focus(), Command1());
+  EXPECT_EQ(Command1()->grab().toImage(), focused) << "round by Tab";
+}
+
+// Coming back to the window, or from a popup, keeps the caret of an edit.
+TEST_F(Form1Test, ReturningToTheWindowKeepsTheEdit) {
+  Key(Qt::Key_Tab);
+  Type("12345");
+  Key(Qt::Key_Left);
+  Key(Qt::Key_Left);
+  ASSERT_EQ(Txt1(0)->cursorPosition(), 3);
+
+  QWidget other;
+  other.setWindowTitle(QStringLiteral("other"));
+  other.show();
+  other.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+  form_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get()));
+  ASSERT_EQ(Focus(), Txt1(0));
+  EXPECT_FALSE(Txt1(0)->hasSelectedText());
+  EXPECT_EQ(Txt1(0)->cursorPosition(), 3);
+
+  // The box's own context menu, opened and closed with Esc; its texts are Russian.
+  QContextMenuEvent menu_event(QContextMenuEvent::Keyboard, Txt1(0)->rect().center(),
+                               Txt1(0)->mapToGlobal(Txt1(0)->rect().center()));
+  QApplication::sendEvent(Txt1(0), &menu_event);
+  ASSERT_TRUE(Eventually([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; }));
+  auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  int texts = 0;
+  for (QAction* action : menu->actions()) {
+    if (action->isSeparator()) continue;
+    ++texts;
+    EXPECT_TRUE(HasCyrillic(action->text())) << action->text().toStdString();
+  }
+  EXPECT_GT(texts, 0);
+  QTest::keyClick(menu, Qt::Key_Escape);
+  ASSERT_TRUE(Eventually([] { return QApplication::activePopupWidget() == nullptr; }));
+  ASSERT_TRUE(Eventually([&] { return Focus() == static_cast<QWidget*>(Txt1(0)); }));
+  EXPECT_FALSE(Txt1(0)->hasSelectedText());
+  EXPECT_EQ(Txt1(0)->cursorPosition(), 3);
+  Type("x");
+  EXPECT_EQ(Txt1(0)->text(), "123x45");
+}
+
+// ---- Entry --------------------------------------------------------------------
+
+TEST_F(Form1Test, PastedCellIsAccepted) {
+  QApplication::clipboard()->setText(QStringLiteral("\u00a0123\r\n"));
+  Click(Txt1(0));
+  Key(Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(form_->state().values().L1, 123.0f);
+  EXPECT_TRUE(Txt1(0)->toolTip().isEmpty());
+  Key(Qt::Key_Return);
+  EXPECT_EQ(Outputs(), QStringList({"181.795", "185", "123"}));
+}
+
+// The beginning of a number is not marked while it is typed; Enter refuses it.
+TEST_F(Form1Test, NumberBeingTypedIsMarkedOnlyWhenRefused) {
+  Click(Txt1(2));
+  const QColor normal = Txt1(2)->palette().color(QPalette::Text);
+  Type("-");
+  EXPECT_EQ(Txt1(2)->palette().color(QPalette::Text), normal);
+  EXPECT_TRUE(Txt1(2)->toolTip().isEmpty());
+  Type("5");
+  EXPECT_EQ(form_->state().values().n, -5);
+
+  Click(Txt1(0));
+  for (const char* typed : {"1", "e"}) {
+    Type(typed);
+    EXPECT_EQ(Txt1(0)->palette().color(QPalette::Text), normal) << Txt1(0)->text().toStdString();
+  }
+  const SeenMessage seen = RunClosingMessage([&] { Key(Qt::Key_Return); });
+  ASSERT_TRUE(seen.seen);
+  EXPECT_TRUE(seen.text.contains(QStringLiteral("поле L1"))) << seen.text.toStdString();
+  EXPECT_EQ(Outputs(), QStringList({"", "", ""}));
+  EXPECT_NE(Txt1(0)->palette().color(QPalette::Text), normal) << "refused: now marked";
+  EXPECT_FALSE(Txt1(0)->toolTip().isEmpty());
+
+  ASSERT_TRUE(Eventually([&] { return Txt1(0)->selectedText() == QStringLiteral("1e"); }));
+  Key(Qt::Key_End);
+  Type("3");
+  EXPECT_EQ(Txt1(0)->palette().color(QPalette::Text), normal);
+  Key(Qt::Key_Return);
+  EXPECT_EQ(Outputs(), QStringList({"1054.205", "1055", "1000"})) << "n = -5 from before";
+}
+
+// ---- Output boxes -------------------------------------------------------------
+
+TEST_F(Form1Test, OutputTextCanBeSelectedAndCopied) {
+  Key(Qt::Key_Tab);
+  Key(Qt::Key_Return);
+  ASSERT_EQ(Label("Label2")->text(), "55.105");
+  QLabel* box = Label("Label2");
+  const QPoint from = box->mapTo(form_.get(), QPoint(1, box->height() / 2));
+  const QPoint to = box->mapTo(form_.get(), QPoint(box->width() - 2, box->height() / 2));
+  QTest::mousePress(form_->windowHandle(), Qt::LeftButton, Qt::NoModifier, from);
+  QTest::mouseMove(form_->windowHandle(), to);
+  QTest::mouseRelease(form_->windowHandle(), Qt::LeftButton, Qt::NoModifier, to);
+  EXPECT_EQ(box->selectedText(), "55.105");
+  EXPECT_EQ(Focus(), Txt1(0)) << "the box does not take the focus";
+
+  // The context menu copies the whole result when nothing is selected.
+  QLabel* other = Label("Label6");
+  QStringList texts;
+  QContextMenuEvent menu_event(QContextMenuEvent::Mouse, other->rect().center(),
+                               other->mapToGlobal(other->rect().center()));
+  QApplication::clipboard()->clear();
+  QApplication::sendEvent(other, &menu_event);
+  ASSERT_TRUE(Eventually([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; }));
+  auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  QAction* copy = nullptr;
+  for (QAction* action : menu->actions()) {
+    texts << action->text();
+    if (action->text().remove(QLatin1Char('&')) == QStringLiteral("Копировать")) copy = action;
+  }
+  ASSERT_NE(copy, nullptr) << texts.join(QStringLiteral(", ")).toStdString();
+  copy->trigger();
+  menu->close();
+  EXPECT_EQ(QApplication::clipboard()->text(), "0");
+  EXPECT_TRUE(Eventually([&] { return Focus() == static_cast<QWidget*>(Txt1(0)); }));
+  EXPECT_FALSE(Txt1(0)->hasSelectedText()) << "closing the menu selects nothing";
 }
 
 }  // namespace

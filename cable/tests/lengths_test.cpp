@@ -48,8 +48,8 @@ INSTANTIATE_TEST_SUITE_P(
         // would read 57.164997.
         LengthCase{"MarginIsDouble", {2, 0, 0}, "57.165", "60", "2"},
         LengthCase{"NegativeZeroCountsAsZero", {-0.0f, 200, 0}, "261.105", "265", "200"},
-        LengthCase{"LargestN", {0, 0, 5461}, "33804.086", "33805", "0"},
-        LengthCase{"SmallestN", {0, 0, -5461}, "-33693.875", "-33690", "0"},
+        LengthCase{"LargestN", {0, 0, 5461}, "33804.09", "33805", "0"},
+        LengthCase{"SmallestN", {0, 0, -5461}, "-33693.88", "-33690", "0"},
         LengthCase{"NegativeN", {0, 0, -9}, "-0.515", "0", "0"},
         LengthCase{"NegativeL1", {-100, 0, 0}, "-47.895", "-45", "100"},
         // Difference form: both non-zero. La = |L2 - L1| + 6n + 5.
@@ -59,6 +59,10 @@ INSTANTIATE_TEST_SUITE_P(
         LengthCase{"Fractions", {0.5f, 0.25f, 1}, "11.5875", "15", "0.25"},
         LengthCase{"NegativeAcrossZero", {-100, 50, 0}, "159.65", "160", "150"},
         LengthCase{"NIsAddedAfterTheAbsoluteValue", {500, 100, -100}, "-200.85", "-200", "400"},
+        // Results whose shortest exact text would be longer than 7 digits.
+        LengthCase{"EightDigitLk", {938.6f, 79.6f, 20}, "1013.52", "1015", "859"},
+        LengthCase{"LongDL", {2161.8f, 2161.7f, 17}, "110.3131", "110", "0.1000977"},
+        LengthCase{"ExponentLk", {9999999, 1, 0}, "1.03E+07", "1.030001E+07", "9999998"},
         // Just below the overflow of Lk: |La| x 1.03 still within the single range.
         LengthCase{"LargeButFinite", {3.3e38f, 0, 0}, "3.399E+38", "3.399E+38", "3.3E+38"}));
 
@@ -167,6 +171,30 @@ TEST(InputStateTest, InvalidTextKeepsValueAndMarksBox) {
   EXPECT_EQ(state.FirstInvalid(), kBoxN);
   state.CaptureInput(kBoxN, "");
   EXPECT_FALSE(state.FirstInvalid());
+}
+
+// A pasted spreadsheet cell brings a line end and no-break spaces; the beginning
+// of a number keeps the value and holds the button back without being an error yet.
+TEST(InputStateTest, PastedCellsAndNumbersBeingTyped) {
+  InputState state;
+  state.CaptureInput(kBoxL1, "\xC2\xA0" "123\r\n");
+  EXPECT_EQ(state.values().L1, 123.0f);
+  state.CaptureInput(kBoxN, "\t7\n");
+  EXPECT_EQ(state.values().n, 7);
+  state.CaptureInput(kBoxL2, "\xC2\xA0\r\n");
+  EXPECT_EQ(state.values().L2, 0.0f) << "only blanks: an empty box";
+  EXPECT_FALSE(state.FirstInvalid());
+
+  for (const char* text : {"1", "1e", "1e-"}) state.CaptureInput(kBoxL1, text);
+  EXPECT_EQ(state.error(kBoxL1), EntryError::Incomplete);
+  EXPECT_EQ(state.values().L1, 1.0f);
+  EXPECT_EQ(state.FirstInvalid(), kBoxL1);
+  state.CaptureInput(kBoxL1, "1e-2");
+  EXPECT_EQ(state.values().L1, 0.01f);
+  state.CaptureInput(kBoxN, "-");
+  EXPECT_EQ(state.error(kBoxN), EntryError::Incomplete);
+  EXPECT_EQ(state.values().n, 7);
+  EXPECT_EQ(state.FirstInvalid(), kBoxN);
 }
 
 TEST(InputStateTest, EachBoxHasItsOwnConversion) {

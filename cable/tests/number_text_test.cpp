@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -21,10 +22,19 @@ struct SingleCase {
   float value;
   EntryError error;
 };
-// A text as a test's name shows it: quoted, a tab as \t.
+// A text as a test's name shows it: quoted, control and non-ASCII bytes in hex.
 std::string Shown(const char* text) {
   std::string shown = "\"";
-  for (const char* c = text; *c; ++c) shown += *c == '\t' ? std::string("\\t") : std::string(1, *c);
+  for (const char* c = text; *c; ++c) {
+    const auto byte = static_cast<unsigned char>(*c);
+    if (byte < 0x20 || byte >= 0x7F) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+      shown += hex;
+    } else {
+      shown += *c;
+    }
+  }
   return shown + '"';
 }
 
@@ -44,6 +54,7 @@ TEST_P(TextToSingleTest, Converts) {
 constexpr EntryError kOk = EntryError::None;
 constexpr EntryError kNaN = EntryError::NotANumber;
 constexpr EntryError kBig = EntryError::TooLarge;
+constexpr EntryError kPart = EntryError::Incomplete;
 constexpr float kMax = std::numeric_limits<float>::max();
 constexpr float kTiny = std::numeric_limits<float>::denorm_min();
 
@@ -55,12 +66,27 @@ INSTANTIATE_TEST_SUITE_P(
                     SingleCase{"1E+3", 1000, kOk}, SingleCase{"25e-1", 2.5f, kOk}, SingleCase{"-0", -0.0f, kOk},
                     SingleCase{"000123.4000", 123.4f, kOk}, SingleCase{"0.1", 0.1f, kOk},
                     SingleCase{"", 0, kNaN}, SingleCase{"   ", 0, kNaN}, SingleCase{"abc", 0, kNaN},
-                    SingleCase{"-", 0, kNaN}, SingleCase{"+", 0, kNaN}, SingleCase{".", 0, kNaN},
-                    SingleCase{"1.2.3", 0, kNaN}, SingleCase{"1,2.3", 0, kNaN}, SingleCase{"1e", 0, kNaN},
-                    SingleCase{"1e+", 0, kNaN}, SingleCase{"e5", 0, kNaN}, SingleCase{"1 000", 0, kNaN},
+                    SingleCase{"1.2.3", 0, kNaN}, SingleCase{"1,2.3", 0, kNaN}, SingleCase{"e5", 0, kNaN},
+                    SingleCase{"1 000", 0, kNaN}, SingleCase{"1\xC2\xA0" "000", 0, kNaN},
+                    SingleCase{"1e+-3", 0, kNaN}, SingleCase{"-e", 0, kNaN}, SingleCase{"1,e5", 1e5f, kOk},
                     SingleCase{"--1", 0, kNaN}, SingleCase{"- 1", 0, kNaN}, SingleCase{"12a", 0, kNaN},
                     SingleCase{"inf", 0, kNaN}, SingleCase{"nan", 0, kNaN}, SingleCase{"0x10", 0, kNaN},
                     SingleCase{"1d3", 0, kNaN}, SingleCase{"1e3.5", 0, kNaN}));
+
+// What a pasted spreadsheet cell brings around the number.
+INSTANTIATE_TEST_SUITE_P(
+    Blanks, TextToSingleTest,
+    testing::Values(SingleCase{"123\n", 123, kOk}, SingleCase{"123\r\n", 123, kOk}, SingleCase{"\t12,5\t", 12.5f, kOk},
+                    SingleCase{"\xC2\xA0" "42\xC2\xA0", 42, kOk}, SingleCase{"\xE2\x80\xAF" "7\xE2\x80\x87", 7, kOk},
+                    SingleCase{" \xC2\xA0 \r\n", 0, kNaN}, SingleCase{"\xC2" "5", 0, kNaN}));
+
+// The beginnings of a number: not yet one, not wrong either.
+INSTANTIATE_TEST_SUITE_P(
+    Beginnings, TextToSingleTest,
+    testing::Values(SingleCase{"-", 0, kPart}, SingleCase{"+", 0, kPart}, SingleCase{".", 0, kPart},
+                    SingleCase{",", 0, kPart}, SingleCase{"-,", 0, kPart}, SingleCase{"1e", 0, kPart},
+                    SingleCase{"1e-", 0, kPart}, SingleCase{"1,5E+", 0, kPart}, SingleCase{" - ", 0, kPart},
+                    SingleCase{"1e+\n", 0, kPart}));
 
 // The edges of the single range: the largest finite value and the halfway point
 // above it, the smallest subnormal and the halfway point below it.
@@ -99,9 +125,11 @@ INSTANTIATE_TEST_SUITE_P(
                     IntegerCase{"40000", 0, EntryError::OutOfRange},
                     IntegerCase{"99999999999999999999", 0, EntryError::OutOfRange},
                     IntegerCase{"2.5", 0, EntryError::NotWhole}, IntegerCase{"2,0", 0, EntryError::NotWhole},
-                    IntegerCase{"1e3", 0, EntryError::NotWhole}, IntegerCase{"", 0, kNaN},
-                    IntegerCase{"-", 0, kNaN}, IntegerCase{"abc", 0, kNaN}, IntegerCase{"3 4", 0, kNaN},
-                    IntegerCase{"0x10", 0, kNaN}));
+                    IntegerCase{"1e3", 0, EntryError::NotWhole}, IntegerCase{"1e", 0, EntryError::NotWhole},
+                    IntegerCase{"", 0, kNaN}, IntegerCase{"abc", 0, kNaN}, IntegerCase{"3 4", 0, kNaN},
+                    IntegerCase{"0x10", 0, kNaN}, IntegerCase{"--", 0, kNaN}, IntegerCase{"-", 0, kPart},
+                    IntegerCase{"+", 0, kPart}, IntegerCase{"12\r\n", 12, kOk},
+                    IntegerCase{"\xC2\xA0-3\xC2\xA0", -3, kOk}));
 
 struct TextCase {
   float value;
@@ -112,55 +140,64 @@ void PrintTo(const TextCase& c, std::ostream* os) { *os << c.point; }
 
 class SingleToTextTest : public testing::TestWithParam<TextCase> {};
 
-TEST_P(SingleToTextTest, ShortestInBothSeparators) {
+TEST_P(SingleToTextTest, SevenDigitsInBothSeparators) {
   EXPECT_EQ(SingleToText(GetParam().value, "."), GetParam().point);
   EXPECT_EQ(SingleToText(GetParam().value, ","), GetParam().comma);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Forms, SingleToTextTest,
-    testing::Values(TextCase{0, "0", "0"}, TextCase{335, "335", "335"}, TextCase{332.69f, "332.69", "332,69"},
-                    TextCase{55.105f, "55.105", "55,105"}, TextCase{-0.515f, "-0.515", "-0,515"},
-                    TextCase{33804.086f, "33804.086", "33804,086"}, TextCase{0.1f, "0.1", "0,1"},
-                    // The edges of the plain form: 0.0001 and just under 10 000 000.
-                    TextCase{0.0001f, "0.0001", "0,0001"}, TextCase{0.00012345f, "0.00012345", "0,00012345"},
-                    TextCase{0.00001f, "1E-05", "1E-05"}, TextCase{9999999, "9999999", "9999999"},
-                    TextCase{1000000, "1000000", "1000000"}, TextCase{10000000, "1E+07", "1E+07"},
-                    TextCase{-15000000, "-1.5E+07", "-1,5E+07"}, TextCase{kMax, "3.4028235E+38", "3,4028235E+38"},
-                    TextCase{kTiny, "1E-45", "1E-45"}, TextCase{1e-40f, "1E-40", "1E-40"},
-                    TextCase{1.17549435e-38f, "1.1754944E-38", "1,1754944E-38"}));
+    testing::Values(TextCase{0, "0", "0"}, TextCase{-0.0f, "0", "0"}, TextCase{335, "335", "335"},
+                    TextCase{332.69f, "332.69", "332,69"}, TextCase{55.105f, "55.105", "55,105"},
+                    TextCase{-0.515f, "-0.515", "-0,515"}, TextCase{0.8f, "0.8", "0,8"},
+                    // Results whose shortest exact text has more digits than a single carries.
+                    TextCase{33804.086f, "33804.09", "33804,09"}, TextCase{-33693.875f, "-33693.88", "-33693,88"},
+                    TextCase{1013.51996f, "1013.52", "1013,52"}, TextCase{0.100097656f, "0.1000977", "0,1000977"},
+                    TextCase{10300003, "1.03E+07", "1,03E+07"}, TextCase{0.1f, "0.1", "0,1"},
+                    // Rounding at the 8th digit carries through nines: these singles lie just
+                    // below 0.01 and 1E+11.
+                    TextCase{0.01f, "0.01", "0,01"}, TextCase{1e11f, "1E+11", "1E+11"},
+                    TextCase{0.99999994f, "0.9999999", "0,9999999"},
+                    // The edges of the plain form: 7 digits before the separator, or a
+                    // last digit down to the seventh decimal.
+                    TextCase{9999999, "9999999", "9999999"}, TextCase{10000000, "1E+07", "1E+07"},
+                    TextCase{-15000000, "-1.5E+07", "-1,5E+07"}, TextCase{1e-7f, "0.0000001", "0,0000001"},
+                    TextCase{1.5e-7f, "1.5E-07", "1,5E-07"}, TextCase{0.1234567f, "0.1234567", "0,1234567"},
+                    TextCase{0.01234567f, "1.234567E-02", "1,234567E-02"},
+                    TextCase{0.099999994f, "9.999999E-02", "9,999999E-02"}, TextCase{0.0001f, "0.0001", "0,0001"},
+                    TextCase{kMax, "3.402823E+38", "3,402823E+38"}, TextCase{-kMax, "-3.402823E+38", "-3,402823E+38"},
+                    TextCase{kTiny, "1.401298E-45", "1,401298E-45"},
+                    TextCase{1.17549435e-38f, "1.175494E-38", "1,175494E-38"}));
 
-// The significant digits of a result text: no sign, separator, exponent, nor
-// leading and trailing zeros.
-std::string SignificantDigits(const std::string& text) {
-  std::string digits;
-  for (char c : text.substr(0, text.find('E'))) {
-    if (c >= '0' && c <= '9') digits += c;
-  }
-  const std::size_t first = digits.find_first_not_of('0');
-  if (first == std::string::npos) return "0";
-  return digits.substr(first, digits.find_last_not_of('0') - first + 1);
-}
-
-// Every text reads back as the value it came from, in either separator, and one
-// significant digit fewer would not: a sample across the whole range of bit patterns.
-TEST(SingleToTextTest, ReadsBackAsTheSameValueAndIsShortest) {
+// Every text is the value to 7 significant digits: it reads back within half a unit
+// of its last digit (and the single rounding of that), never has more digits, and
+// is never longer than the widest text. A sample across all bit patterns.
+TEST(SingleToTextTest, SevenDigitsCloseToTheValue) {
   std::mt19937 random(12345);
   for (int i = 0; i < 200000; ++i) {
     const float value = std::bit_cast<float>(static_cast<std::uint32_t>(random()));
     if (!std::isfinite(value)) continue;
-    for (const char* separator : {".", ","}) {
-      const std::string text = SingleToText(value, separator);
-      const Conversion<float> back = TextToSingle(text);
-      ASSERT_EQ(back.error, EntryError::None) << text;
-      ASSERT_EQ(std::bit_cast<std::uint32_t>(back.value), std::bit_cast<std::uint32_t>(value)) << text;
+    const std::string text = SingleToText(value, ".");
+    ASSERT_LE(text.size(), static_cast<std::size_t>(kLongestResult)) << text;
+    std::string comma = text;
+    std::replace(comma.begin(), comma.end(), '.', ',');
+    ASSERT_EQ(SingleToText(value, ","), comma);
+
+    std::string digits;
+    for (char c : text.substr(0, text.find('E'))) {
+      if (c >= '0' && c <= '9') digits += c;
     }
-    const int count = static_cast<int>(SignificantDigits(SingleToText(value, ".")).size());
-    if (count > 1) {
-      char shorter[64];
-      std::snprintf(shorter, sizeof shorter, "%.*e", count - 2, static_cast<double>(value));
-      ASSERT_NE(std::strtof(shorter, nullptr), value) << shorter << " is shorter";
-    }
+    digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size()));
+    ASSERT_LE(digits.size(), 7u) << text;
+
+    const Conversion<float> back = TextToSingle(text);
+    ASSERT_EQ(back.error, EntryError::None) << text;
+    if (value == 0.0f) continue;
+    const double magnitude = std::fabs(static_cast<double>(value));
+    const double unit = std::pow(10.0, std::floor(std::log10(magnitude)) - 6);
+    const double ulp = std::fabs(static_cast<double>(std::nextafter(back.value, 0.0f)) - back.value);
+    ASSERT_LE(std::fabs(static_cast<double>(back.value) - value), unit * 0.5000001 + ulp) << text << " for " << value;
+    ASSERT_EQ(std::signbit(back.value), std::signbit(value)) << text;
   }
 }
 

@@ -1,0 +1,111 @@
+#include "output_box.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QPalette>
+
+#include "colours.h"
+
+namespace cable {
+
+namespace {
+
+// The box as assistive tools see it: its own name, and the result as its value.
+class OutputBoxAccessible : public QAccessibleWidget {
+ public:
+  explicit OutputBoxAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::StaticText) {}
+
+  QString text(QAccessible::Text t) const override {
+    if (t == QAccessible::Value) return static_cast<const QLabel*>(widget())->text();
+    return QAccessibleWidget::text(t);
+  }
+
+  QAccessible::State state() const override {
+    QAccessible::State state = QAccessibleWidget::state();
+    state.readOnly = true;
+    return state;
+  }
+};
+
+QAccessibleInterface* AccessibleFactory(const QString& class_name, QObject* object) {
+  if (class_name == QLatin1String("cable::OutputBox") && object && object->isWidgetType()) {
+    return new OutputBoxAccessible(static_cast<QWidget*>(object));
+  }
+  return nullptr;
+}
+
+Rgb ToRgb(const QColor& colour) { return {colour.red(), colour.green(), colour.blue()}; }
+QColor ToColor(Rgb colour) { return {colour.red, colour.green, colour.blue}; }
+
+}  // namespace
+
+OutputBox::OutputBox(const QString& accessible_name, QWidget* parent) : QLabel(parent) {
+  static const bool factory_installed = [] {
+    QAccessible::installFactory(AccessibleFactory);
+    return true;
+  }();
+  (void)factory_installed;
+
+  setFrameStyle(QFrame::Box | QFrame::Plain);
+  setLineWidth(1);
+  setIndent(2);  // the indent Qt gives a framed label would cost a digit
+  setTextFormat(Qt::PlainText);
+  setAutoFillBackground(true);
+  // Selectable with the mouse, but never the focus: a click leaves the focus where
+  // it was, and Tab passes the box by.
+  setTextInteractionFlags(Qt::TextSelectableByMouse);
+  setFocusPolicy(Qt::NoFocus);
+  setAccessibleName(accessible_name);
+}
+
+void OutputBox::SetResult(const QString& text) {
+  setText(text);
+  QAccessibleValueChangeEvent event(this, text);
+  QAccessible::updateAccessibility(&event);
+}
+
+QSize OutputBox::SizeFor(const QString& text) const {
+  // A hidden twin in the same font and style: its size hint is what this box
+  // would need, without touching this box's text.
+  QLabel twin(text);
+  twin.setFont(font());
+  twin.setFrameStyle(frameStyle());
+  twin.setLineWidth(lineWidth());
+  twin.setIndent(indent());
+  twin.setTextFormat(textFormat());
+  twin.setTextInteractionFlags(textInteractionFlags());
+  twin.ensurePolished();
+  return twin.sizeHint();
+}
+
+void OutputBox::ApplyColours(const QPalette& palette) {
+  const Rgb background = ToRgb(palette.color(QPalette::Active, QPalette::HighlightedText));
+  const QColor text = ToColor(ReadableOn(background, {ToRgb(palette.color(QPalette::Active, QPalette::WindowText)),
+                                                      ToRgb(palette.color(QPalette::Active, QPalette::Text))}));
+  // Only these roles: the others follow the window's palette.
+  QPalette own;
+  own.setColor(QPalette::Window, ToColor(background));
+  own.setColor(QPalette::WindowText, text);
+  own.setColor(QPalette::Text, text);
+  setPalette(own);
+}
+
+// Copy takes the selection, or the whole result when nothing is selected.
+void OutputBox::contextMenuEvent(QContextMenuEvent* event) {
+  auto* menu = new QMenu(this);
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  QAction* copy = menu->addAction(QStringLiteral("&Копировать"), this, [this] {
+    QGuiApplication::clipboard()->setText(hasSelectedText() ? selectedText() : text());
+  });
+  copy->setEnabled(!text().isEmpty());
+  QAction* select = menu->addAction(QStringLiteral("Выделить &всё"), this,
+                                    [this] { setSelection(0, static_cast<int>(text().size())); });
+  select->setEnabled(!text().isEmpty());
+  menu->popup(event->globalPos());
+}
+
+}  // namespace cable

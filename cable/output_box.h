@@ -1,0 +1,33 @@
+// A result box of Form1: a framed label that shows one result, on the colour of
+// highlighted text, readable, selectable with the mouse, never in the Tab order.
+#pragma once
+
+#include <QLabel>
+#include <QSize>
+#include <QString>
+
+namespace cable {
+
+class OutputBox : public QLabel {
+  Q_OBJECT
+
+ public:
+  // `accessible_name` tells the box apart from the others for a screen reader;
+  // the result is its accessible value.
+  OutputBox(const QString& accessible_name, QWidget* parent);
+
+  // Shows `text` and tells assistive tools that the value changed.
+  void SetResult(const QString& text);
+
+  // The size the box needs to show `text` whole in its current font and style.
+  QSize SizeFor(const QString& text) const;
+
+  // Takes the colours of `palette`: its highlighted-text colour behind the text, and
+  // whichever of its text colours (or black or white) is readable on that.
+  void ApplyColours(const QPalette& palette);
+
+ protected:
+  void contextMenuEvent(QContextMenuEvent* event) override;
+};
+
+}  // namespace cable
