@@ -27,7 +27,7 @@ bool checking = false;
 // The value of an environment variable as the message shows it.
 std::string Setting(const char* name) {
   const char* value = std::getenv(name);
-  if (!value || !*value) return std::string(name) + " не задана";
+  if (!value || !*value) return "переменная " + std::string(name) + " не задана";
   return std::string(name) + "=\"" + value + "\"";
 }
 

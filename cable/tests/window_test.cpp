@@ -8,6 +8,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +21,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "layout.h"
 
 // Last: Xlib defines macros such as None and Status.
 #include <X11/Xatom.h>
@@ -44,18 +50,23 @@ bool WaitUntil(const std::function<bool()>& condition) {
 // A child process that is killed and reaped if the test does not end it.
 class Child {
  public:
+  // `env_changes` holds NAME=value to set and plain NAME to remove; `stderr_fd`, if
+  // given, becomes the child's standard error.
   Child(const std::vector<std::string>& argv, const std::vector<std::string>& env_changes,
-        const std::vector<int>& keep_fds = {}) {
+        const std::vector<int>& keep_fds = {}, int stderr_fd = -1) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
       const std::string entry = *e;
       bool replaced = false;
       for (const std::string& change : env_changes) {
-        replaced |= entry.compare(0, change.find('=') + 1, change, 0, change.find('=') + 1) == 0;
+        const std::string name = change.substr(0, change.find('='));
+        replaced |= entry.compare(0, name.size() + 1, name + "=") == 0;
       }
       if (!replaced) env.push_back(entry);
     }
-    env.insert(env.end(), env_changes.begin(), env_changes.end());
+    for (const std::string& change : env_changes) {
+      if (change.find('=') != std::string::npos) env.push_back(change);
+    }
     std::vector<char*> args, envp;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -64,6 +75,7 @@ class Child {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     for (int fd : keep_fds) posix_spawn_file_actions_adddup2(&actions, fd, fd);  // clears FD_CLOEXEC
+    if (stderr_fd >= 0) posix_spawn_file_actions_adddup2(&actions, stderr_fd, STDERR_FILENO);
     const int status = posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (status != 0) pid_ = -1;
@@ -213,33 +225,51 @@ class Screenshot {
 
 struct Box {
   const char* name;
-  int left, top, width, height;  // pixels in the client area
+  cable::TwipsRect place;
 };
 
-// The output boxes, at 12 twips a pixel: white inside, a dark single-line border.
-bool ShowsOutputBox(const Screenshot& shot, const Box& box) {
-  const int right = box.left + box.width - 1, bottom = box.top + box.height - 1;
-  for (int x = box.left; x <= right; ++x) {
-    if (shot.At(x, box.top).Brightness() > 96 || shot.At(x, bottom).Brightness() > 96) return false;
+// An edge of a box is dark within a pixel of where the scale puts it: the window's
+// exact scale is known only to the program.
+bool DarkNear(const Screenshot& shot, int x, int y, bool across_x) {
+  for (int d = -1; d <= 1; ++d) {
+    if ((across_x ? shot.At(x + d, y) : shot.At(x, y + d)).Brightness() <= 96) return true;
   }
-  for (int y = box.top; y <= bottom; ++y) {
-    if (shot.At(box.left, y).Brightness() > 96 || shot.At(right, y).Brightness() > 96) return false;
+  return false;
+}
+
+// An output box: white inside, a dark single-line border.
+bool ShowsOutputBox(const Screenshot& shot, const cable::PixelRect& box) {
+  const int right = box.x + box.width - 1, bottom = box.y + box.height - 1;
+  for (int x = box.x + 2; x <= right - 2; ++x) {
+    if (!DarkNear(shot, x, box.y, false) || !DarkNear(shot, x, bottom, false)) return false;
   }
-  for (int y = box.top + 1; y < bottom; ++y) {
-    for (int x = box.left + 1; x < right; ++x) {
+  for (int y = box.y + 2; y <= bottom - 2; ++y) {
+    if (!DarkNear(shot, box.x, y, true) || !DarkNear(shot, right, y, true)) return false;
+  }
+  for (int y = box.y + 2; y < bottom - 1; ++y) {
+    for (int x = box.x + 2; x < right - 1; ++x) {
       if (shot.At(x, y).Brightness() < 250) return false;
     }
   }
   return true;
 }
 
-// A caption label holds text: some dark pixels on the window's light background.
-bool ShowsText(const Screenshot& shot, const Box& box) {
+// A caption holds text: some dark pixels on the window's light background.
+bool ShowsText(const Screenshot& shot, const cable::PixelRect& box) {
   int dark = 0;
-  for (int y = box.top; y < box.top + box.height; ++y) {
-    for (int x = box.left; x < box.left + box.width - 1; ++x) dark += shot.At(x, y).Brightness() < 96;
+  for (int y = box.y; y < box.y + box.height; ++y) {
+    for (int x = box.x; x < box.x + box.width - 1; ++x) dark += shot.At(x, y).Brightness() < 96;
   }
   return dark >= 5;
+}
+
+// The first scale that gives the window its size in pixels.
+std::optional<double> ScaleOf(int width, int height) {
+  for (double scale = cable::kMinimumScale; scale < 8.0; scale += cable::kScaleStep) {
+    const cable::PixelRect client = cable::ToPixels(cable::place::kForm1, scale);
+    if (client.width == width && client.height == height) return scale;
+  }
+  return std::nullopt;
 }
 
 TEST(WindowTest, ProgramOpensItsWindowAndEndsWhenItIsClosed) {
@@ -260,27 +290,33 @@ TEST(WindowTest, ProgramOpensItsWindowAndEndsWhenItIsClosed) {
   ASSERT_TRUE(WaitUntil([&] { return (window = FindWindow(display, "Cables")) != 0; })) << "no window \"Cables\"";
   XWindowAttributes attributes;
   ASSERT_TRUE(XGetWindowAttributes(display, window, &attributes));
-  EXPECT_EQ(attributes.width, 331);
-  EXPECT_EQ(attributes.height, 166);
+  // The size of 3975 x 1995 twips at a scale that the font decides, never below
+  // 12 twips a pixel.
+  EXPECT_GE(attributes.width, 331);
+  EXPECT_GE(attributes.height, 166);
+  const std::optional<double> scale = ScaleOf(attributes.width, attributes.height);
+  ASSERT_TRUE(scale) << attributes.width << " x " << attributes.height << " is no scale of the form";
 
   const auto icons = IconSizes(display, window);
   EXPECT_NE(std::find(icons.begin(), icons.end(), std::pair<long, long>(32, 32)), icons.end());
   EXPECT_NE(std::find(icons.begin(), icons.end(), std::pair<long, long>(16, 16)), icons.end());
 
-  const Box outputs[] = {{"Label2", 140, 80, 71, 21}, {"Label3", 240, 80, 71, 21}, {"Label6", 240, 130, 71, 21}};
-  const Box captions[] = {{"Label1(0)", 20, 30, 21, 21}, {"Label1(1)", 120, 30, 21, 21}, {"Label1(2)", 220, 30, 21, 21},
-                          {"Label4", 120, 80, 21, 21},   {"Label5", 220, 80, 21, 21},   {"Label7", 220, 130, 21, 21},
-                          {"Command1", 10, 70, 101, 31}};
+  namespace place = cable::place;
+  const Box outputs[] = {{"Label2", place::kLabel2}, {"Label3", place::kLabel3}, {"Label6", place::kLabel6}};
+  const Box captions[] = {{"Label1(0)", place::kLabel1[0]}, {"Label1(1)", place::kLabel1[1]},
+                          {"Label1(2)", place::kLabel1[2]}, {"Label4", place::kLabel4},
+                          {"Label5", place::kLabel5},       {"Label7", place::kLabel7},
+                          {"Command1", place::kCommand1}};
   // The first paint may come a little after the window is mapped.
   const bool painted = WaitUntil([&] {
     Screenshot shot(display, window, attributes.width, attributes.height);
-    return shot.valid() && ShowsOutputBox(shot, outputs[0]);
+    return shot.valid() && ShowsOutputBox(shot, cable::ToPixels(outputs[0].place, *scale));
   });
   EXPECT_TRUE(painted);
   Screenshot shot(display, window, attributes.width, attributes.height);
   ASSERT_TRUE(shot.valid());
-  for (const Box& box : outputs) EXPECT_TRUE(ShowsOutputBox(shot, box)) << box.name;
-  for (const Box& box : captions) EXPECT_TRUE(ShowsText(shot, box)) << box.name;
+  for (const Box& box : outputs) EXPECT_TRUE(ShowsOutputBox(shot, cable::ToPixels(box.place, *scale))) << box.name;
+  for (const Box& box : captions) EXPECT_TRUE(ShowsText(shot, cable::ToPixels(box.place, *scale))) << box.name;
   EXPECT_GT(shot.At(5, 5).Brightness(), 200) << "the window's background is light";
   EXPECT_LT(shot.At(5, 5).Brightness(), 250) << "and not the white of the output boxes";
 
@@ -296,5 +332,59 @@ TEST(WindowTest, ProgramOpensItsWindowAndEndsWhenItIsClosed) {
   XFlush(display);
   EXPECT_EQ(program.WaitExit(), 0);
 }
+
+// ---- Without a window system ----------------------------------------------------
+
+// A display number that no X server here answers.
+std::string UnusedDisplay() {
+  for (int number = 907; number < 1907; ++number) {
+    struct stat info;
+    const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
+    const std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
+    if (stat(socket.c_str(), &info) != 0 && stat(lock.c_str(), &info) != 0) return ":" + std::to_string(number);
+  }
+  return ":1906";
+}
+
+struct NoWindowCase {
+  const char* name;
+  std::vector<std::string> env;
+};
+void PrintTo(const NoWindowCase& c, std::ostream* os) { *os << c.name; }
+
+class NoWindowSystemTest : public testing::TestWithParam<NoWindowCase> {};
+
+// One plain line on standard error and status 1, not Qt's lines and abort.
+TEST_P(NoWindowSystemTest, EndsWithOneLineAndStatusOne) {
+  char path[] = "/tmp/cable_stderr_XXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  std::vector<std::string> env = GetParam().env;
+  env.push_back("LC_ALL=C.UTF-8");
+  std::optional<int> status;
+  {
+    Child program({CABLE_PROGRAM}, env, {}, fd);
+    ASSERT_TRUE(program.started());
+    status = program.WaitExit();
+  }
+  close(fd);
+  std::ifstream file(path);
+  std::stringstream contents;
+  contents << file.rdbuf();
+  unlink(path);
+  const std::string error = contents.str();
+  EXPECT_EQ(status, 1) << error;
+  ASSERT_FALSE(error.empty());
+  EXPECT_EQ(error.find('\n'), error.size() - 1) << "one line: " << error;
+  EXPECT_EQ(error.rfind("cable: ", 0), 0u) << error;
+  EXPECT_NE(error.find("DISPLAY"), std::string::npos) << error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NoWindowSystemTest,
+    testing::Values(NoWindowCase{"NoDisplay", {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}},
+                    NoWindowCase{"NoServer", {"DISPLAY=" + UnusedDisplay(), "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}},
+                    NoWindowCase{"UnknownPlatform", {"QT_QPA_PLATFORM=nosuchplatform", "WAYLAND_DISPLAY"}}),
+    [](const testing::TestParamInfo<NoWindowCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
