@@ -134,8 +134,8 @@ void Form1::PlaceControls() {
   for (const Placed& placed : placed_) {
     QSize size;
     if (auto* box = qobject_cast<OutputBox*>(placed.control)) {
-      // As much room after the text as the indent before it.
-      size = box->SizeFor(Widest(decimal_separator_, WidestDigit(box->font()))) + QSize(box->indent(), 0);
+      box->FitIndentToFont();
+      size = box->SizeFor(Widest(decimal_separator_, WidestDigit(box->font())));
     } else {
       size = Needed(placed.control);
     }

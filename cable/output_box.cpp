@@ -6,7 +6,10 @@
 #include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QFontMetricsF>
 #include <QPalette>
+#include <algorithm>
+#include <cmath>
 
 #include "colours.h"
 
@@ -52,7 +55,7 @@ OutputBox::OutputBox(const QString& accessible_name, QWidget* parent) : QLabel(p
 
   setFrameStyle(QFrame::Box | QFrame::Plain);
   setLineWidth(1);
-  setIndent(2);  // the indent Qt gives a framed label would cost a digit
+  FitIndentToFont();
   setTextFormat(Qt::PlainText);
   setAutoFillBackground(true);
   // Selectable with the mouse, but never the focus: a click leaves the focus where
@@ -68,6 +71,10 @@ void OutputBox::SetResult(const QString& text) {
   QAccessible::updateAccessibility(&event);
 }
 
+void OutputBox::FitIndentToFont() {
+  setIndent(std::max(2, static_cast<int>(std::lround(QFontMetricsF(font()).averageCharWidth() / 3))));
+}
+
 QSize OutputBox::SizeFor(const QString& text) const {
   // A hidden twin in the same font and style: its size hint is what this box
   // would need, without touching this box's text.
@@ -79,7 +86,7 @@ QSize OutputBox::SizeFor(const QString& text) const {
   twin.setTextFormat(textFormat());
   twin.setTextInteractionFlags(textInteractionFlags());
   twin.ensurePolished();
-  return twin.sizeHint();
+  return twin.sizeHint() + QSize(indent(), 0);
 }
 
 void OutputBox::ApplyColours(const QPalette& palette) {

@@ -19,7 +19,13 @@ class OutputBox : public QLabel {
   // Shows `text` and tells assistive tools that the value changed.
   void SetResult(const QString& text);
 
-  // The size the box needs to show `text` whole in its current font and style.
+  // The room before the text, and as much after it: a third of a character, but
+  // at least 2 pixels, in the current font. Qt's own indent for a framed label
+  // would cost a digit.
+  void FitIndentToFont();
+
+  // The size the box needs to show `text` whole, with the room after it, in its
+  // current font and style.
   QSize SizeFor(const QString& text) const;
 
   // Takes the colours of `palette`: its highlighted-text colour behind the text, and
