@@ -1,0 +1,104 @@
+#include "cells.h"
+
+#include "entry_conversion.h"
+#include "keys.h"
+#include "number_format.h"
+
+namespace studies {
+namespace {
+
+constexpr std::string_view kLoadInputs[] = {"S", "R", "L", "N", "P", "A"};
+constexpr std::string_view kLoadResults[] = {"K", "I", "I1", "M", "U", "U1", "U2"};
+constexpr std::string_view kShortCircuitInputs[] = {"S", "R", "I", "A"};
+constexpr std::string_view kShortCircuitResults[] = {"M", "U", "U1", "U2"};
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+}  // namespace
+
+const Mode kLoadMode{"loadcalc", kLoadInputs, kLoadResults, 4, 5, 6};
+const Mode kShortCircuitMode{"sccalc", kShortCircuitInputs, kShortCircuitResults, 1, 2, 3};
+
+std::string NormalHeading(std::string_view heading) {
+  while (!heading.empty() && IsBlank(heading.front())) heading.remove_prefix(1);
+  while (!heading.empty() && IsBlank(heading.back())) heading.remove_suffix(1);
+  std::string out;
+  for (std::size_t i = 0; i < heading.size(); ++i) {
+    // The Cyrillic А (U+0410, U+0430) and Р (U+0420, U+0440) of the prompts.
+    if (i + 1 < heading.size()) {
+      auto b0 = static_cast<unsigned char>(heading[i]);
+      auto b1 = static_cast<unsigned char>(heading[i + 1]);
+      if ((b0 == 0xD0 && (b1 == 0x90 || b1 == 0xB0))) {
+        out.push_back('A');
+        ++i;
+        continue;
+      }
+      if ((b0 == 0xD0 && b1 == 0xA0) || (b0 == 0xD1 && b1 == 0x80)) {
+        out.push_back('P');
+        ++i;
+        continue;
+      }
+    }
+    char c = heading[i];
+    out.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+  }
+  return out;
+}
+
+std::optional<std::size_t> InputOfHeading(const Mode& mode, std::string_view heading) {
+  std::string name = NormalHeading(heading);
+  for (std::size_t i = 0; i < mode.inputs.size(); ++i) {
+    if (name == mode.inputs[i]) return i;
+  }
+  return std::nullopt;
+}
+
+CellValue CellConverter::Convert(std::string_view cell, char decimal) {
+  using console::Key;
+  using console::LineEditor;
+  editor_.Start(nullptr);
+  while (!cell.empty()) {
+    auto b = static_cast<unsigned char>(cell.front());
+    Key key;
+    if (b == '\r' || b == '\n') return {0, CellFault::Invalid};
+    if (b < 0x80) {
+      key = Key::Char(decimal == ',' && b == ',' ? '.' : b);
+      cell.remove_prefix(1);
+    } else {
+      std::size_t used = console::DecodeTypedCharacter(cell, true, console::Encoding::Utf8, key);
+      cell.remove_prefix(used > 0 ? used : 1);
+    }
+    if (editor_.Feed(key).outcome == LineEditor::Outcome::Break) return {0, CellFault::Invalid};
+  }
+  console::EntryResult r = console::ConvertEntry(editor_.text());
+  switch (r.fault) {
+    case console::EntryFault::None: return {r.value, CellFault::None};
+    case console::EntryFault::Invalid: return {0, CellFault::Invalid};
+    case console::EntryFault::Overflow: return {0, CellFault::Overflow};
+    case console::EntryFault::TypeMismatch: return {0, CellFault::TypeMismatch};
+  }
+  return {0, CellFault::Invalid};
+}
+
+std::string CellOutcome(CellFault fault, std::string_view column) {
+  std::string out;
+  if (fault == CellFault::Overflow) out = "Overflow, ";
+  if (fault == CellFault::TypeMismatch) out = "Type mismatch, ";
+  out += "Redo from start: ";
+  out += column;
+  return out;
+}
+
+std::string NumberCell(float value, char decimal) {
+  char text[console::kMaxNumberText];
+  std::size_t n = console::FormatNumberTo(value, text);
+  std::string out(text + (text[0] == ' ' ? 1 : 0), text + n);
+  if (decimal != '.') {
+    for (char& c : out) {
+      if (c == '.') c = decimal;
+    }
+  }
+  return out;
+}
+
+}  // namespace studies

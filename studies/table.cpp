@@ -1,0 +1,230 @@
+#include "table.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <unistd.h>
+
+namespace studies {
+namespace {
+
+constexpr std::size_t kBlock = 65536;
+constexpr std::string_view kBom = "\xEF\xBB\xBF";
+
+bool IsLineEnd(char c) { return c == '\n' || c == '\r'; }
+
+}  // namespace
+
+long StringSource::Read(char* buffer, std::size_t size) {
+  std::size_t n = std::min(std::min(size, block_), text_.size() - pos_);
+  std::memcpy(buffer, text_.data() + pos_, n);
+  pos_ += n;
+  return static_cast<long>(n);
+}
+
+long FdSource::Read(char* buffer, std::size_t size) {
+  if (before_read_) before_read_(context_);
+  for (;;) {
+    ssize_t n = ::read(fd_, buffer, size);
+    if (n >= 0) return static_cast<long>(n);
+    if (errno != EINTR) return -1;
+  }
+}
+
+bool FdSink::Write(std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+Dialect DetectDialect(std::string_view first_line) {
+  std::size_t tabs = 0, semicolons = 0, commas = 0;
+  bool quoted = false;
+  for (char c : first_line) {
+    if (c == '"') quoted = !quoted;  // a doubled quote turns it over twice
+    if (quoted) continue;
+    tabs += c == '\t';
+    semicolons += c == ';';
+    commas += c == ',';
+  }
+  Dialect d;
+  if (tabs > 0 && tabs >= semicolons && tabs >= commas) {
+    d.delimiter = '\t';
+  } else if (semicolons > 0 && semicolons >= commas) {
+    d.delimiter = ';';
+    d.decimal = ',';
+  }
+  return d;
+}
+
+// ---- Reading -------------------------------------------------------------
+
+bool TableReader::Fill() {
+  if (pos_ < buffer_.size()) return true;
+  if (ended_) return false;
+  buffer_.resize(kBlock);
+  pos_ = 0;
+  long n = source_.Read(buffer_.data(), buffer_.size());
+  if (n <= 0) {
+    ended_ = true;
+    failed_ = n < 0;
+    buffer_.clear();
+    return false;
+  }
+  buffer_.resize(static_cast<std::size_t>(n));
+  return true;
+}
+
+bool TableReader::ReadHeader(std::vector<std::string>& fields) {
+  // The whole first line is held before it is parsed: the delimiter comes from it.
+  auto more = [this]() {
+    std::size_t have = buffer_.size();
+    buffer_.resize(have + kBlock);
+    long n = source_.Read(buffer_.data() + have, kBlock);
+    buffer_.resize(have + static_cast<std::size_t>(n > 0 ? n : 0));
+    if (n <= 0) {
+      ended_ = true;
+      failed_ = n < 0;
+    }
+  };
+  bool quoted = false;
+  std::size_t i = pos_;
+  for (;;) {
+    if (i == buffer_.size()) {
+      if (ended_) break;
+      more();
+      continue;
+    }
+    char c = buffer_[i];
+    if (c == '"') quoted = !quoted;
+    if (!quoted && IsLineEnd(c)) break;
+    ++i;
+  }
+  // Whether a CR is followed by LF is seen only with the byte after it.
+  if (i + 1 == buffer_.size() && buffer_[i] == '\r' && !ended_) more();
+  if (failed_ || buffer_.size() == pos_) return false;
+
+  std::string_view line(buffer_.data() + pos_, i - pos_);
+  bool bom = line.starts_with(kBom);
+  if (bom) {
+    line.remove_prefix(kBom.size());
+    pos_ += kBom.size();
+  }
+  dialect_ = DetectDialect(line);
+  dialect_.bom = bom;
+  if (i < buffer_.size()) {
+    bool crlf = buffer_[i] == '\r' && i + 1 < buffer_.size() && buffer_[i + 1] == '\n';
+    dialect_.line_end = crlf ? "\r\n" : std::string(1, buffer_[i]);
+  }
+  return ParseRecord(fields);
+}
+
+bool TableReader::Next(std::vector<std::string>& fields) {
+  return !failed_ && ParseRecord(fields);
+}
+
+bool TableReader::ParseRecord(std::vector<std::string>& fields) {
+  if (!Fill()) return false;
+  std::size_t count = 0;
+  auto next_field = [&]() -> std::string& {
+    if (count == fields.size()) fields.emplace_back();
+    std::string& f = fields[count++];
+    f.clear();
+    return f;
+  };
+  enum class State { Start, Unquoted, Quoted, AfterQuote } state = State::Start;
+  std::string* field = &next_field();
+  bool anything = false;
+  const char delimiter = dialect_.delimiter;
+  while (Fill()) {
+    char c = buffer_[pos_++];
+    if (state == State::Quoted) {
+      if (c == '"') {
+        state = State::AfterQuote;
+      } else {
+        field->push_back(c);
+      }
+      continue;
+    }
+    if (c == delimiter) {
+      field = &next_field();
+      state = State::Start;
+      anything = true;
+      continue;
+    }
+    if (IsLineEnd(c)) {
+      if (c == '\r' && Fill() && buffer_[pos_] == '\n') ++pos_;
+      break;
+    }
+    anything = true;
+    switch (state) {
+      case State::Start:
+        if (c == '"') {
+          state = State::Quoted;
+        } else {
+          field->push_back(c);
+          state = State::Unquoted;
+        }
+        break;
+      case State::AfterQuote:
+        // A doubled quote is one quote; anything else after the closing quote is
+        // kept as it stands, as spreadsheets do.
+        field->push_back(c);
+        state = c == '"' ? State::Quoted : State::Unquoted;
+        break;
+      case State::Unquoted:
+      case State::Quoted:
+        field->push_back(c);
+        break;
+    }
+  }
+  if (failed_) return false;
+  fields.resize(count);
+  empty_line_ = !anything;
+  return true;
+}
+
+// ---- Writing -------------------------------------------------------------
+
+void TableWriter::Bom() {
+  if (dialect_.bom) buffer_.append(kBom);
+}
+
+void TableWriter::Field(std::string_view text) {
+  if (!first_in_record_) buffer_.push_back(dialect_.delimiter);
+  first_in_record_ = false;
+  const char special[] = {dialect_.delimiter, '"', '\r', '\n'};
+  if (text.find_first_of(std::string_view(special, sizeof special)) == std::string_view::npos) {
+    buffer_.append(text);
+    return;
+  }
+  buffer_.push_back('"');
+  for (char c : text) {
+    if (c == '"') buffer_.push_back('"');
+    buffer_.push_back(c);
+  }
+  buffer_.push_back('"');
+}
+
+void TableWriter::EndRecord() {
+  buffer_.append(dialect_.line_end);
+  first_in_record_ = true;
+  if (buffer_.size() >= kBlock) Flush();
+}
+
+bool TableWriter::Flush() {
+  if (!buffer_.empty()) {
+    if (!failed_ && !sink_.Write(buffer_)) failed_ = true;
+    buffer_.clear();
+  }
+  return !failed_;
+}
+
+}  // namespace studies

@@ -1,0 +1,192 @@
+#include "plot.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+namespace studies {
+namespace {
+
+TEST(Ticks, RoundStepsThatCoverTheRange) {
+  struct Case {
+    double lo, hi;
+    int target;
+    std::vector<std::string> labels;
+    char decimal;
+  };
+  const Case cases[] = {
+      {10, 1000, 8, {"0", "200", "400", "600", "800", "1000"}, '.'},
+      {0, 780, 7, {"0", "200", "400", "600", "800"}, '.'},
+      {0, 0.05, 6, {"0", "0,01", "0,02", "0,03", "0,04", "0,05"}, ','},
+      {-120, 250, 6, {"-200", "-100", "0", "100", "200", "300"}, '.'},
+      {1, 1, 4, {"0.9", "1", "1.1"}, '.'},  // one value: a range around it
+      {0, 1.2e6, 6, {"0", "200000", "400000", "600000", "800000", "1000000", "1200000"}, '.'},
+      {0.001, 0.0035, 5, {"0.001", "0.0015", "0.002", "0.0025", "0.003", "0.0035"}, '.'},
+  };
+  for (const Case& c : cases) {
+    Ticks t = RoundTicks(c.lo, c.hi, c.target);
+    std::vector<std::string> labels;
+    for (long k = t.first; k <= t.last; ++k) labels.push_back(t.Label(k, c.decimal));
+    EXPECT_EQ(labels, c.labels) << c.lo << " " << c.hi;
+    EXPECT_LE(t.lo(), c.lo);
+    EXPECT_GE(t.hi(), c.hi);
+  }
+}
+
+// Runs a command through the shell; its standard output and exit status.
+struct ShellRun {
+  int status;
+  std::string out;
+};
+ShellRun Shell(const std::string& command) {
+  ShellRun r{-1, {}};
+  FILE* p = popen(command.c_str(), "r");
+  if (!p) return r;
+  char buf[4096];
+  std::size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+  int st = pclose(p);
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  return r;
+}
+
+class PlotFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char dir[] = "/tmp/plot_test.XXXXXX";
+    ASSERT_TRUE(mkdtemp(dir));
+    dir_ = dir;
+  }
+  void TearDown() override { Shell("rm -rf '" + dir_ + "'"); }
+
+  std::string Write(const std::string& svg) {
+    std::string path = dir_ + "/plot.svg";
+    std::ofstream(path) << svg;
+    return path;
+  }
+  // One XPath value of the file (local names: the elements are in the SVG namespace).
+  std::string XPath(const std::string& path, const std::string& expr) {
+    ShellRun r = Shell("xmllint --xpath '" + expr + "' '" + path + "' 2>&1");
+    if (!r.out.empty() && r.out.back() == '\n') r.out.pop_back();
+    return r.out;
+  }
+  std::string dir_;
+};
+
+// A sweep-like study: U falls with x, crosses 250, one faulty row in the middle.
+std::vector<PlotPoint> Falling() {
+  std::vector<PlotPoint> points;
+  for (int i = 0; i < 12; ++i) {
+    PlotPoint p;
+    p.x = 50.0 * (i + 1);
+    if (i == 5) {
+      p.fault = true;
+    } else {
+      float u = 900.0f / static_cast<float>(i + 1);
+      p.u = u;
+      if (u >= 250) {
+        p.u1 = u * 0.7f;
+        p.u2 = u * 0.3f;
+      }
+    }
+    points.push_back(p);
+  }
+  return points;
+}
+
+const PlotText kText{"Опасное напряжение, режим нагрузки", "S = 0.01 См/м, R = 10 км", "Ширина сближения А, м", '.'};
+
+TEST_F(PlotFile, IsWellFormedSvgWithCurvesGapsThresholdAndLabels) {
+  std::string path = Write(RenderPlot(Falling(), kText));
+  ASSERT_EQ(Shell("xmllint --noout '" + path + "' 2>&1").out, "");
+
+  auto count = [&](const std::string& expr) { return XPath(path, "count(" + expr + ")"); };
+  // U: rows 1-5, the fault, rows 7-12: two pieces.
+  EXPECT_EQ(count("//*[@id=\"curve-U\"]/*[local-name()=\"polyline\"]"), "2");
+  // U1 and U2 exist for U >= 250 only: rows 1-3 (900, 450, 300), one piece each.
+  EXPECT_EQ(count("//*[@id=\"curve-U1\"]/*[local-name()=\"polyline\"]"), "1");
+  EXPECT_EQ(count("//*[@id=\"curve-U2\"]/*[local-name()=\"polyline\"]"), "1");
+  EXPECT_EQ(XPath(path, "string(//*[@id=\"curve-U1\"]/*[local-name()=\"polyline\"]/@points)").find(' ') !=
+                std::string::npos,
+            true);
+  // The 250 V line is horizontal and lies between the y ticks 200 and 400, a
+  // quarter of the way up (labels stand 4 pixels below their line).
+  double y = std::stod(XPath(path, "string(//*[@id=\"threshold\"]/@y1)"));
+  EXPECT_EQ(XPath(path, "string(//*[@id=\"threshold\"]/@y1)"), XPath(path, "string(//*[@id=\"threshold\"]/@y2)"));
+  double y200 = std::stod(XPath(path, "string(//*[@id=\"y-ticks\"]/*[text()=\"200\"]/@y)")) - 4;
+  double y400 = std::stod(XPath(path, "string(//*[@id=\"y-ticks\"]/*[text()=\"400\"]/@y)")) - 4;
+  EXPECT_NEAR(y, y200 + (y400 - y200) / 4, 0.02);
+  EXPECT_EQ(count("//*[@id=\"y-ticks\"]/*[text()=\"0\" or text()=\"1000\"]"), "2");
+  EXPECT_EQ(count("//*[@id=\"x-ticks\"]/*[text()=\"0\" or text()=\"600\"]"), "2");
+  EXPECT_EQ(XPath(path, "string(//*[@id=\"x-label\"])"), "Ширина сближения А, м");
+  EXPECT_EQ(XPath(path, "string(//*[@id=\"y-label\"])"), "Опасное напряжение, В");
+  EXPECT_EQ(XPath(path, "string(//*[@id=\"title\"])"), kText.title);
+  EXPECT_EQ(count("//*[@id=\"faults\"]/*[local-name()=\"line\"]"), "2") << "one cross for the faulty row";
+  std::string legend = XPath(path, "string(//*[@id=\"legend\"])");
+  for (const char* entry : {"U — кабель без металлической оболочки и брони", "U1 — в металлической оболочке без брони",
+                            "U2 — в металлической оболочке с броней", "250 В", "расчёт завершён ошибкой"}) {
+    EXPECT_NE(legend.find(entry), std::string::npos) << entry;
+  }
+}
+
+TEST_F(PlotFile, RendersToPng) {
+  std::string path = Write(RenderPlot(Falling(), kText));
+  std::string png = dir_ + "/plot.png";
+  ShellRun r = Shell("rsvg-convert -o '" + png + "' '" + path + "' 2>&1; echo $?");
+  EXPECT_EQ(r.out, "0\n");
+  std::ifstream in(png, std::ios::binary);
+  std::string head(8, '\0');
+  in.read(head.data(), 8);
+  EXPECT_EQ(head, "\x89PNG\r\n\x1a\n");
+  // 900 x 560 pixels: the IHDR chunk's width and height.
+  std::string ihdr(16, '\0');
+  in.read(ihdr.data(), 16);
+  EXPECT_EQ(static_cast<unsigned char>(ihdr[10]) * 256 + static_cast<unsigned char>(ihdr[11]), 900);
+  EXPECT_EQ(static_cast<unsigned char>(ihdr[14]) * 256 + static_cast<unsigned char>(ihdr[15]), 560);
+}
+
+TEST_F(PlotFile, LoneValuesAreDotsAndAbsentCurvesHaveNoLegend) {
+  std::vector<PlotPoint> points(5);
+  for (int i = 0; i < 5; ++i) points[i].x = i;
+  points[0].u = 100;
+  points[2].u = 120;  // between two faults: a dot
+  points[1].fault = points[3].fault = true;
+  points[4].u = 90;
+  std::string path = Write(RenderPlot(points, kText));
+  EXPECT_EQ(XPath(path, "count(//*[@id=\"curve-U\"]/*[local-name()=\"circle\"])"), "3");
+  EXPECT_EQ(XPath(path, "count(//*[@id=\"curve-U1\"]/*)"), "0");
+  EXPECT_EQ(XPath(path, "string(//*[@id=\"legend\"])").find("U1"), std::string::npos);
+}
+
+TEST_F(PlotFile, PointsFollowXAndEscapedText) {
+  std::vector<PlotPoint> points(3);
+  points[0].x = 30, points[0].u = 3;
+  points[1].x = 10, points[1].u = 1;
+  points[2].x = 20, points[2].u = 2;
+  PlotText text = kText;
+  text.subtitle = "таблица <a&b>.csv";
+  std::string path = Write(RenderPlot(points, text));
+  ASSERT_EQ(Shell("xmllint --noout '" + path + "' 2>&1").out, "");
+  EXPECT_EQ(XPath(path, "string(//*[@id=\"subtitle\"])"), "таблица <a&b>.csv");
+  std::string pts = XPath(path, "string(//*[@id=\"curve-U\"]/*[local-name()=\"polyline\"]/@points)");
+  // x grows from one point to the next.
+  double last = -1;
+  std::size_t pos = 0;
+  while (pos < pts.size()) {
+    double x = std::stod(pts.substr(pos));
+    EXPECT_GT(x, last) << pts;
+    last = x;
+    pos = pts.find(' ', pos);
+    if (pos == std::string::npos) break;
+    ++pos;
+  }
+}
+
+}  // namespace
+}  // namespace studies
