@@ -7,17 +7,26 @@
 namespace studies {
 namespace {
 
-constexpr std::string_view kLoadInputs[] = {"S", "R", "L", "N", "P", "A"};
+constexpr Input kSoil{"S", "Проводимость грунта S, См/м", "См/м"};
+constexpr Input kLength{"R", "Длина сближения R, км", "км"};
+constexpr Input kWidth{"A", "Ширина сближения А, м", "м"};
+constexpr Input kLoadInputs[] = {kSoil,
+                                 kLength,
+                                 {"L", "Длина плеча питания L, км", "км"},
+                                 {"N", "Расстояние от ТП до РШ N, км", "км"},
+                                 {"P", "Число поездов Р", ""},
+                                 kWidth};
 constexpr std::string_view kLoadResults[] = {"K", "I", "I1", "M", "U", "U1", "U2"};
-constexpr std::string_view kShortCircuitInputs[] = {"S", "R", "I", "A"};
+constexpr Input kShortCircuitInputs[] = {kSoil, kLength, {"I", "Ток к.з. I, А", "А"}, kWidth};
 constexpr std::string_view kShortCircuitResults[] = {"M", "U", "U1", "U2"};
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 }  // namespace
 
-const Mode kLoadMode{"loadcalc", kLoadInputs, kLoadResults, 4, 5, 6};
-const Mode kShortCircuitMode{"sccalc", kShortCircuitInputs, kShortCircuitResults, 1, 2, 3};
+const Mode kLoadMode{"loadcalc", "Опасное напряжение в режиме нагрузки", kLoadInputs, kLoadResults, 4, 5, 6};
+const Mode kShortCircuitMode{"sccalc", "Опасное напряжение в режиме короткого замыкания", kShortCircuitInputs,
+                             kShortCircuitResults, 1, 2, 3};
 
 std::string NormalHeading(std::string_view heading) {
   while (!heading.empty() && IsBlank(heading.front())) heading.remove_prefix(1);
@@ -48,7 +57,7 @@ std::string NormalHeading(std::string_view heading) {
 std::optional<std::size_t> InputOfHeading(const Mode& mode, std::string_view heading) {
   std::string name = NormalHeading(heading);
   for (std::size_t i = 0; i < mode.inputs.size(); ++i) {
-    if (name == mode.inputs[i]) return i;
+    if (name == mode.inputs[i].name) return i;
   }
   return std::nullopt;
 }

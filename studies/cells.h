@@ -13,10 +13,18 @@
 
 namespace studies {
 
+// An input of a calculator, for headings and the labels of a plot.
+struct Input {
+  std::string_view name;   // "A": the Latin letter of its heading
+  std::string_view label;  // "Ширина сближения А, м": an axis label
+  std::string_view unit;   // "м", or empty
+};
+
 // What a calculator takes and gives, by the names of its dialogue.
 struct Mode {
   std::string_view program;                  // "loadcalc"
-  std::span<const std::string_view> inputs;  // in the order of the prompts
+  std::string_view title;                    // the plot's title
+  std::span<const Input> inputs;             // in the order of the prompts
   std::span<const std::string_view> results; // in the order they are printed
   // Where in `results` U, U1 and U2 stand.
   std::size_t u, u1, u2;

@@ -1,0 +1,419 @@
+#include "study.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "plot.h"
+#include "table.h"
+
+namespace studies {
+namespace {
+
+std::string Quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
+
+std::string InputNames(const Mode& mode) {
+  std::string out;
+  for (const Input& in : mode.inputs) out += (out.empty() ? "" : " ") + std::string(in.name);
+  return out;
+}
+
+// Where messages go: one line each, with the program's name.
+class Messages {
+ public:
+  Messages(const Mode& mode, int fd) : mode_(mode), fd_(fd) {}
+  int Fail(int status, const std::string& message) {
+    std::string line = std::string(mode_.program) + ": " + message + "\n";
+    FdSink(fd_).Write(line);
+    return status;
+  }
+
+ private:
+  const Mode& mode_;
+  int fd_;
+};
+
+std::string Trimmed(std::string_view s) {
+  std::size_t b = s.find_first_not_of(" \t"), e = s.find_last_not_of(" \t");
+  return b == std::string_view::npos ? std::string() : std::string(s.substr(b, e - b + 1));
+}
+
+// The table's results and outcome for one computed case.
+void WriteResults(TableWriter& out, const Mode& mode, const CaseResult& r, char decimal) {
+  for (std::size_t i = 0; i < mode.results.size(); ++i) {
+    out.Field(r.results[i] ? NumberCell(*r.results[i], decimal) : std::string());
+  }
+  out.Field(r.fault);
+}
+
+PlotPoint PointOf(const Mode& mode, double x, const CaseResult& r) {
+  PlotPoint p;
+  p.x = x;
+  p.u = r.results[mode.u];
+  p.u1 = r.results[mode.u1];
+  p.u2 = r.results[mode.u2];
+  p.fault = !r.fault.empty();
+  return p;
+}
+
+// The plot file is opened before any case is computed, so that a path that cannot
+// be written fails at once, not after a million rows.
+class PlotFileOut {
+ public:
+  ~PlotFileOut() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  bool Open(const std::string& path) {
+    path_ = path;
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    return fd_ >= 0;
+  }
+  bool open() const { return fd_ >= 0; }
+  bool Write(const std::string& svg) {
+    bool ok = FdSink(fd_).Write(svg);
+    ok = ::close(fd_) == 0 && ok;
+    fd_ = -1;
+    return ok;
+  }
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+};
+
+int RunTable(const Mode& mode, const StudyOptions& options, const ComputeCase& compute, int out_fd,
+             Messages& messages) {
+  const std::string& name = options.table;
+  int fd = STDIN_FILENO;
+  if (name != "-") {
+    fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return messages.Fail(kUsageError, name + ": " + std::strerror(errno));
+  }
+  struct Closer {
+    int fd;
+    ~Closer() {
+      if (fd != STDIN_FILENO) ::close(fd);
+    }
+  } closer{fd};
+  const std::string shown = name == "-" ? "standard input" : name;
+
+  // Before waiting for more of a table that comes from a pipe, the results so far
+  // go out. The writer exists only once the header is read.
+  TableWriter* writer_for_hook = nullptr;
+  FdSource source(
+      fd,
+      [](void* p) {
+        if (auto* writer = *static_cast<TableWriter**>(p)) writer->Flush();
+      },
+      &writer_for_hook);
+  TableReader reader(source);
+
+  std::vector<std::string> header;
+  if (!reader.ReadHeader(header)) {
+    if (reader.failed()) return messages.Fail(kUsageError, shown + ": " + std::strerror(errno));
+    return messages.Fail(kUsageError, shown + ": the table is empty; its first line names the columns (" +
+                                          InputNames(mode) + ")");
+  }
+  // Which column holds which input.
+  std::vector<std::size_t> column(mode.inputs.size(), SIZE_MAX);
+  for (std::size_t c = 0; c < header.size(); ++c) {
+    auto input = InputOfHeading(mode, header[c]);
+    if (!input) continue;
+    if (column[*input] != SIZE_MAX) {
+      return messages.Fail(kUsageError, shown + ": two columns are named " + std::string(mode.inputs[*input].name) +
+                                            " (" + Quoted(header[column[*input]]) + " and " + Quoted(header[c]) + ")");
+    }
+    column[*input] = c;
+  }
+  std::string missing;
+  for (std::size_t i = 0; i < column.size(); ++i) {
+    if (column[i] == SIZE_MAX) missing += (missing.empty() ? "" : ", ") + std::string(mode.inputs[i].name);
+  }
+  if (!missing.empty()) {
+    return messages.Fail(kUsageError, shown + ": no column " + missing + " (the columns " + InputNames(mode) +
+                                          " name the inputs)");
+  }
+  std::size_t x_column = SIZE_MAX;
+  if (!options.plot_x.empty()) {
+    for (std::size_t c = 0; c < header.size() && x_column == SIZE_MAX; ++c) {
+      if (NormalHeading(header[c]) == NormalHeading(options.plot_x)) x_column = c;
+    }
+    if (x_column == SIZE_MAX) return messages.Fail(kUsageError, shown + ": no column " + Quoted(options.plot_x) + " for --plot-x");
+  }
+  PlotFileOut plot_file;
+  if (!options.plot.empty() && !plot_file.Open(options.plot)) {
+    return messages.Fail(kUsageError, options.plot + ": " + std::strerror(errno));
+  }
+
+  // The first row, read before anything is written: a tab-delimited table has the
+  // decimal comma when its first row's inputs write it.
+  std::vector<std::string> fields;
+  bool have_row = reader.Next(fields);
+  Dialect dialect = reader.dialect();
+  if (dialect.delimiter == '\t' && have_row) {
+    for (std::size_t c : column) {
+      if (c < fields.size() && fields[c].find(',') != std::string::npos && fields[c].find('.') == std::string::npos) {
+        dialect.decimal = ',';
+      }
+    }
+  }
+
+  FdSink sink(out_fd);
+  TableWriter out(sink, dialect);
+  writer_for_hook = &out;
+  out.Bom();
+  for (const std::string& h : header) out.Field(h);
+  for (std::string_view r : mode.results) out.Field(r);
+  out.Field(kOutcomeHeading);
+  out.EndRecord();
+
+  CellConverter converter;
+  std::vector<float> inputs(mode.inputs.size());
+  std::vector<PlotPoint> points;
+  int status = kAllComputed;
+  long row = 0;
+  for (; have_row; have_row = reader.Next(fields)) {
+    ++row;
+    bool blank = true;
+    for (const std::string& f : fields) {
+      if (f.find_first_not_of(" \t") != std::string::npos) blank = false;
+    }
+    if (blank) {
+      // A line with nothing to compute stays as it was.
+      for (const std::string& f : fields) out.Field(f);
+      out.EndRecord();
+      continue;
+    }
+    CaseResult result;
+    for (std::size_t i = 0; i < inputs.size() && result.fault.empty(); ++i) {
+      CellValue v = column[i] < fields.size() ? converter.Convert(fields[column[i]], dialect.decimal)
+                                              : CellValue{0, CellFault::Invalid};
+      if (v.fault != CellFault::None) {
+        result.fault = CellOutcome(v.fault, Trimmed(header[column[i]]));
+      }
+      inputs[i] = v.value;
+    }
+    if (result.fault.empty()) result = compute(inputs);
+    if (!result.fault.empty()) status = kSomeFaulted;
+
+    for (std::size_t c = 0; c < header.size(); ++c) out.Field(c < fields.size() ? fields[c] : std::string());
+    WriteResults(out, mode, result, dialect.decimal);
+    for (std::size_t c = header.size(); c < fields.size(); ++c) out.Field(fields[c]);
+    out.EndRecord();
+
+    if (plot_file.open()) {
+      double x = static_cast<double>(row);
+      if (x_column != SIZE_MAX) {
+        CellValue v = x_column < fields.size() ? converter.Convert(fields[x_column], dialect.decimal)
+                                               : CellValue{0, CellFault::Invalid};
+        if (v.fault != CellFault::None) continue;  // no place on the axis
+        x = v.value;
+      }
+      points.push_back(PointOf(mode, x, result));
+    }
+  }
+  writer_for_hook = nullptr;
+  if (reader.failed()) return messages.Fail(kUsageError, shown + ": " + std::strerror(errno));
+  if (!out.Flush()) return messages.Fail(kUsageError, std::string("writing the results: ") + std::strerror(errno));
+
+  if (plot_file.open()) {
+    PlotText text;
+    text.title = mode.title;
+    text.subtitle = (name == "-" ? std::string("таблица со стандартного ввода") : "таблица " + name) + ", строк: " +
+                    std::to_string(row);
+    text.decimal = dialect.decimal;
+    if (x_column == SIZE_MAX) {
+      text.x_label = "Номер строки таблицы";
+    } else if (auto input = InputOfHeading(mode, header[x_column])) {
+      text.x_label = mode.inputs[*input].label;
+    } else {
+      text.x_label = header[x_column];
+    }
+    if (!plot_file.Write(RenderPlot(std::move(points), text))) {
+      return messages.Fail(kUsageError, options.plot + ": " + std::strerror(errno));
+    }
+  }
+  return status;
+}
+
+int RunSweep(const Mode& mode, const StudyOptions& options, const ComputeCase& compute, int out_fd,
+             Messages& messages) {
+  PlotFileOut plot_file;
+  if (!options.plot.empty() && !plot_file.Open(options.plot)) {
+    return messages.Fail(kUsageError, options.plot + ": " + std::strerror(errno));
+  }
+  const Sweep& sweep = *options.sweep;
+  CellConverter converter;
+  std::vector<std::string> texts(mode.inputs.size());
+  std::vector<float> inputs(mode.inputs.size());
+  for (const auto& [input, text] : options.fixed) {
+    texts[input] = text;
+    inputs[input] = converter.Convert(text, '.').value;
+  }
+
+  FdSink sink(out_fd);
+  Dialect dialect;
+  TableWriter out(sink, dialect);
+  for (const Input& in : mode.inputs) out.Field(in.name);
+  for (std::string_view r : mode.results) out.Field(r);
+  out.Field(kOutcomeHeading);
+  out.EndRecord();
+
+  std::vector<PlotPoint> points;
+  int status = kAllComputed;
+  for (std::uint64_t k = 0; k < sweep.count; ++k) {
+    texts[options.swept] = sweep.ValueText(k);
+    CellValue v = converter.Convert(texts[options.swept], '.');
+    CaseResult result;
+    if (v.fault != CellFault::None) {
+      result.fault = CellOutcome(v.fault, mode.inputs[options.swept].name);  // beyond the single range
+    } else {
+      inputs[options.swept] = v.value;
+      result = compute(inputs);
+    }
+    if (!result.fault.empty()) status = kSomeFaulted;
+    for (const std::string& t : texts) out.Field(t);
+    WriteResults(out, mode, result, '.');
+    out.EndRecord();
+    if (plot_file.open() && v.fault == CellFault::None) points.push_back(PointOf(mode, v.value, result));
+  }
+  if (!out.Flush()) return messages.Fail(kUsageError, std::string("writing the results: ") + std::strerror(errno));
+
+  if (plot_file.open()) {
+    PlotText text;
+    text.title = mode.title;
+    for (std::size_t i = 0; i < mode.inputs.size(); ++i) {
+      if (i == options.swept) continue;
+      const Input& in = mode.inputs[i];
+      // The Cyrillic Р of the prompt: the letter the user reads in the dialogue.
+      std::string letter = in.name == "P" ? "Р" : std::string(in.name);
+      text.subtitle += (text.subtitle.empty() ? "" : ", ") + letter + " = " + texts[i] +
+                       (in.unit.empty() ? "" : " " + std::string(in.unit));
+    }
+    text.x_label = mode.inputs[options.swept].label;
+    if (!plot_file.Write(RenderPlot(std::move(points), text))) {
+      return messages.Fail(kUsageError, options.plot + ": " + std::strerror(errno));
+    }
+  }
+  return status;
+}
+
+}  // namespace
+
+std::optional<StudyOptions> ParseStudyOptions(const Mode& mode, std::span<const std::string_view> args,
+                                              std::string& error) {
+  StudyOptions o;
+  bool any = false, have_table = false;
+  std::vector<bool> given(mode.inputs.size(), false);
+  std::optional<std::string> sweep_argument;
+  auto fail = [&](std::string message) {
+    error = std::move(message);
+    return std::nullopt;
+  };
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string_view a = args[i];
+    // --name VALUE or --name=VALUE.
+    auto value_of = [&](std::string_view option, std::string& value) -> int {
+      if (a == option) {
+        if (i + 1 == args.size()) return -1;
+        value = std::string(args[++i]);
+        return 1;
+      }
+      if (a.size() > option.size() && a.starts_with(option) && a[option.size()] == '=') {
+        value = std::string(a.substr(option.size() + 1));
+        return 1;
+      }
+      return 0;
+    };
+    std::string value;
+    int got = 0;
+    if ((got = value_of("--table", value)) != 0) {
+      if (got < 0 || value.empty()) return fail("--table wants a file (- for standard input)");
+      if (have_table) return fail("--table is given twice");
+      o.table = value;
+      have_table = any = true;
+    } else if ((got = value_of("--sweep", value)) != 0) {
+      if (got < 0) return fail("--sweep wants NAME=FROM:TO:STEP");
+      if (sweep_argument) return fail("--sweep is given twice");
+      sweep_argument = value;
+      any = true;
+    } else if ((got = value_of("--plot", value)) != 0) {
+      if (got < 0 || value.empty()) return fail("--plot wants a file name (FILE.svg)");
+      o.plot = value;
+      any = true;
+    } else if ((got = value_of("--plot-x", value)) != 0) {
+      if (got < 0 || value.empty()) return fail("--plot-x wants a column name");
+      o.plot_x = value;
+      any = true;
+    } else if (!a.starts_with("-") && a.find('=') != std::string_view::npos) {
+      std::string_view name = a.substr(0, a.find('='));
+      auto input = InputOfHeading(mode, name);
+      if (!input) return fail(Quoted(name) + " is not an input of " + std::string(mode.program) + " (" + InputNames(mode) + ")");
+      if (given[*input]) return fail(std::string(mode.inputs[*input].name) + " is given twice");
+      std::string text(a.substr(a.find('=') + 1));
+      CellValue v = CellConverter().Convert(text, '.');
+      if (v.fault != CellFault::None) {
+        return fail(std::string(a) + ": " + (v.fault == CellFault::Overflow ? "too large for a single value" : "not a number"));
+      }
+      given[*input] = true;
+      o.fixed.emplace_back(*input, std::move(text));
+      any = true;
+    } else {
+      return fail("unknown argument " + Quoted(a));
+    }
+  }
+  if (!any) return std::nullopt;
+  if (have_table && sweep_argument) return fail("--table and --sweep do not go together");
+  if (!have_table && !sweep_argument) {
+    return fail(o.plot.empty() && o.plot_x.empty() ? "NAME=VALUE goes with --sweep"
+                                                   : "--plot goes with --table or --sweep");
+  }
+  if (!o.plot_x.empty() && o.plot.empty()) return fail("--plot-x goes with --plot");
+  if (have_table) {
+    if (!o.fixed.empty()) return fail("NAME=VALUE goes with --sweep; a table gives the inputs in its columns");
+    return o;
+  }
+  if (!o.plot_x.empty()) return fail("--plot-x goes with --table; a sweep is plotted against the swept input");
+  o.sweep = ParseSweep(*sweep_argument, error);
+  if (!o.sweep) return std::nullopt;
+  auto swept = InputOfHeading(mode, o.sweep->name);
+  if (!swept) return fail(Quoted(o.sweep->name) + " is not an input of " + std::string(mode.program) + " (" + InputNames(mode) + ")");
+  if (given[*swept]) return fail(std::string(mode.inputs[*swept].name) + " is both swept and given");
+  o.swept = *swept;
+  given[*swept] = true;
+  std::string missing;
+  for (std::size_t i = 0; i < given.size(); ++i) {
+    if (!given[i]) missing += (missing.empty() ? "" : " ") + std::string(mode.inputs[i].name) + "=VALUE";
+  }
+  if (!missing.empty()) return fail("the sweep needs " + missing);
+  return o;
+}
+
+std::string StudyHelp(const Mode& mode) {
+  std::string names = InputNames(mode);
+  std::string results;
+  for (std::string_view r : mode.results) results += (results.empty() ? "" : " ") + std::string(r);
+  std::string p(mode.program);
+  return "Parameter studies (the dialogue's own arithmetic, one case per row):\n"
+         "  --table FILE            compute every row of a table of cases (- for standard input):\n"
+         "                          columns " + names + " by name, delimiter comma, semicolon\n"
+         "                          (decimal comma) or tab; results " + results + " and a\n"
+         "                          column \"" + std::string(kOutcomeHeading) + "\" are added; written to standard output\n"
+         "  --sweep NAME=FROM:TO:STEP  step one input, the others given as NAME=VALUE\n"
+         "  --plot FILE.svg         also draw U, U1 and U2 with the 250 V line\n"
+         "  --plot-x COLUMN         with --table: plot against COLUMN, not the row number\n"
+         "Exit status: 0 every case computed, 1 some case ended with a fault, 2 usage or file error.\n"
+         "Example: " + p + " --sweep A=10:1000:10 " +
+         (mode.inputs.size() == 6 ? "S=0.01 R=10 L=25 N=5 P=2" : "S=0.01 R=10 I=1000") + " --plot u.svg\n";
+}
+
+int RunStudy(const Mode& mode, const StudyOptions& options, const ComputeCase& compute, int out_fd,
+             int err_fd) {
+  Messages messages(mode, err_fd);
+  if (options.sweep) return RunSweep(mode, options, compute, out_fd, messages);
+  return RunTable(mode, options, compute, out_fd, messages);
+}
+
+}  // namespace studies

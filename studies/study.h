@@ -1,0 +1,58 @@
+// A parameter study: a table of cases or a sweep, computed case by case by the
+// calculator's own code, written as a table of results and, when asked, a plot.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "cells.h"
+#include "sweep.h"
+
+namespace studies {
+
+// What the calculator gave for one case.
+struct CaseResult {
+  // In the order of Mode::results; a value the run stored and printed, or nothing
+  // (U1 and U2 below 250, and everything after a fault).
+  std::array<std::optional<float>, 7> results;
+  // Empty, or the message the dialogue ends with ("Division by zero").
+  std::string fault;
+};
+
+// Computes one case from the inputs in the order of Mode::inputs.
+using ComputeCase = std::function<CaseResult(std::span<const float> inputs)>;
+
+struct StudyOptions {
+  std::string table;                 // --table FILE ("-": standard input)
+  std::optional<Sweep> sweep;        // --sweep NAME=FROM:TO:STEP
+  std::size_t swept = 0;             // the input the sweep steps
+  std::vector<std::pair<std::size_t, std::string>> fixed;  // NAME=VALUE: input, text as given
+  std::string plot;                  // --plot FILE.svg
+  std::string plot_x;                // --plot-x COLUMN (tables only; empty: the row number)
+};
+
+// The options of a study, or nothing when `args` holds none of them. A usage error
+// sets `error` to a one-line message and returns nothing.
+std::optional<StudyOptions> ParseStudyOptions(const Mode& mode, std::span<const std::string_view> args,
+                                              std::string& error);
+
+// The lines of --help for the study options.
+std::string StudyHelp(const Mode& mode);
+
+// Exit statuses of a study.
+inline constexpr int kAllComputed = 0;
+inline constexpr int kSomeFaulted = 1;
+inline constexpr int kUsageError = 2;
+
+// Runs the study: results to `out_fd`, messages to `err_fd` (one line, prefixed
+// with the program's name). Returns the exit status.
+int RunStudy(const Mode& mode, const StudyOptions& options, const ComputeCase& compute, int out_fd,
+             int err_fd);
+
+}  // namespace studies

@@ -1,0 +1,94 @@
+#include "study.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace studies {
+namespace {
+
+std::optional<StudyOptions> Parse(const Mode& mode, std::vector<std::string_view> args, std::string& error) {
+  error.clear();
+  return ParseStudyOptions(mode, args, error);
+}
+
+TEST(StudyOptions, NoStudyOptionsMeansTheDialogue) {
+  std::string error;
+  EXPECT_FALSE(Parse(kLoadMode, {}, error));
+  EXPECT_EQ(error, "");
+}
+
+TEST(StudyOptions, TableAndSweepForms) {
+  std::string error;
+  auto t = Parse(kLoadMode, {"--table", "cases.csv", "--plot=u.svg", "--plot-x", "km"}, error);
+  ASSERT_TRUE(t) << error;
+  EXPECT_EQ(t->table, "cases.csv");
+  EXPECT_EQ(t->plot, "u.svg");
+  EXPECT_EQ(t->plot_x, "km");
+  EXPECT_FALSE(t->sweep);
+
+  auto s = Parse(kLoadMode, {"--sweep", "а=10:1000:10", "S=0.01", "R=10", "l=25", "N=5", "Р=2"}, error);
+  ASSERT_TRUE(s) << error;
+  ASSERT_TRUE(s->sweep);
+  EXPECT_EQ(s->swept, 5u);  // A, written with the Cyrillic а
+  EXPECT_EQ(s->sweep->count, 100u);
+  ASSERT_EQ(s->fixed.size(), 5u);
+  EXPECT_EQ(s->fixed[4], (std::pair<std::size_t, std::string>{4, "2"}));  // Р is P
+
+  auto sc = Parse(kShortCircuitMode, {"--sweep=I=100:1000:100", "S=0.01", "R=10", "A=100"}, error);
+  ASSERT_TRUE(sc) << error;
+  EXPECT_EQ(sc->swept, 2u);
+  EXPECT_TRUE(Parse(kLoadMode, {"--table", "-"}, error)) << error;
+}
+
+TEST(StudyOptions, UsageErrors) {
+  struct Case {
+    const Mode* mode;
+    std::vector<std::string_view> args;
+    std::string_view says;
+  };
+  const Case cases[] = {
+      {&kLoadMode, {"--table"}, "--table wants a file"},
+      {&kLoadMode, {"--table="}, "--table wants a file"},
+      {&kLoadMode, {"--table", "a", "--table", "b"}, "twice"},
+      {&kLoadMode, {"--table", "a", "--sweep", "A=1:2:1"}, "do not go together"},
+      {&kLoadMode, {"--plot", "u.svg"}, "--plot goes with"},
+      {&kLoadMode, {"--table", "a", "--plot-x", "km"}, "--plot-x goes with --plot"},
+      {&kLoadMode, {"--table", "a", "S=1"}, "NAME=VALUE goes with --sweep"},
+      {&kLoadMode, {"S=1"}, "NAME=VALUE goes with --sweep"},
+      {&kLoadMode, {"--frobnicate"}, "unknown argument \"--frobnicate\""},
+      {&kLoadMode, {"cases.csv"}, "unknown argument"},
+      {&kLoadMode, {"--sweep", "A=1:2:1", "S=1", "R=1", "L=1", "N=1"}, "needs P=VALUE"},
+      {&kLoadMode, {"--sweep", "A=1:2:1"}, "needs S=VALUE R=VALUE L=VALUE N=VALUE P=VALUE"},
+      {&kShortCircuitMode, {"--sweep", "A=1:2:1", "S=1", "R=1", "L=1"}, "\"L\" is not an input of sccalc (S R I A)"},
+      {&kShortCircuitMode, {"--sweep", "Q=1:2:1", "S=1", "R=1", "I=1"}, "\"Q\" is not an input"},
+      {&kShortCircuitMode, {"--sweep", "A=1:2:1", "S=1", "R=1", "I=1", "A=5"}, "both swept and given"},
+      {&kShortCircuitMode, {"--sweep", "A=1:2:1", "S=1", "s=2", "R=1", "I=1"}, "S is given twice"},
+      {&kShortCircuitMode, {"--sweep", "A=1:2:1", "S=abc", "R=1", "I=1"}, "S=abc: not a number"},
+      {&kShortCircuitMode, {"--sweep", "A=1:2:1", "S=0,01", "R=1", "I=1"}, "S=0,01: not a number"},
+      {&kShortCircuitMode, {"--sweep", "A=1:2:1", "S=1e39", "R=1", "I=1"}, "too large"},
+      {&kShortCircuitMode, {"--sweep", "A=1:2:0", "S=1", "R=1", "I=1"}, "step is zero"},
+      {&kShortCircuitMode, {"--sweep", "A=5:2:1", "S=1", "R=1", "I=1"}, "range is empty"},
+      {&kShortCircuitMode, {"--sweep", "A=1:2:1", "S=1", "R=1", "I=1", "--plot", "u.svg", "--plot-x", "S"},
+       "--plot-x goes with --table"},
+      {&kShortCircuitMode, {"--sweep", "A=1:2:1", "--sweep", "A=1:2:1"}, "--sweep is given twice"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_FALSE(Parse(*c.mode, c.args, error));
+    EXPECT_NE(error.find(c.says), std::string::npos) << "got: " << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos) << "one line";
+  }
+}
+
+TEST(StudyOptions, HelpNamesEveryOption) {
+  for (const Mode* mode : {&kLoadMode, &kShortCircuitMode}) {
+    std::string help = StudyHelp(*mode);
+    for (const char* option : {"--table FILE", "--sweep NAME=FROM:TO:STEP", "--plot FILE.svg", "--plot-x COLUMN"}) {
+      EXPECT_NE(help.find(option), std::string::npos) << option;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace studies
