@@ -1,5 +1,8 @@
 #include "programs.h"
 
+#include <string>
+#include <string_view>
+
 #include "version.h"
 
 namespace cli {
@@ -27,7 +30,44 @@ constexpr Text kConsoleKeys{
     "Код завершения: 0 после ответа 0 или прерывания; 255 после ошибки выполнения\n"
     "(её сообщение - последняя выведенная строка); 2 при неверном аргументе.\n"};
 
-constexpr Option kConsoleOptions[] = {kHelpOption, kVersionOption};
+// The parameter studies (a table of cases, a sweep, a plot); a sweep's other inputs
+// are operands NAME=VALUE.
+enum ConsoleId : int { kTable = kFirstOwnId, kSweep, kPlot, kPlotX };
+constexpr Option kConsoleOptions[] = {
+    kHelpOption,
+    kVersionOption,
+    {kTable, "", "--table", "FILE",
+     {"compute every row of a table of cases", "рассчитать каждую строку таблицы вариантов"}},
+    {kSweep, "", "--sweep", "NAME=FROM:TO:STEP",
+     {"cases for NAME from FROM to TO by STEP", "варианты: NAME от FROM до TO с шагом STEP"}},
+    {kPlot, "", "--plot", "FILE.svg", {"also draw U, U1 and U2 as an SVG plot", "также нарисовать график U, U1 и U2 (SVG)"}},
+    {kPlotX, "", "--plot-x", "COLUMN", {"plot a table against COLUMN, not the row", "по оси X таблицы - столбец COLUMN"}},
+};
+
+// What --help says of the studies; `inputs` are the program's column names.
+std::string StudiesText(bool ru, std::string_view inputs, std::string_view example) {
+  std::string text;
+  if (ru) {
+    text = "Расчёт вариантов: --table ФАЙЛ читает таблицу (- - стандартный ввод), первая\n"
+           "строка которой называет столбцы ";
+    text += inputs;
+    text += "; --sweep принимает прочие исходные данные\n"
+            "как ИМЯ=ЗНАЧЕНИЕ, например:\n  ";
+    text += example;
+    text += "\nРезультаты выводятся таблицей. Код завершения: 0 - рассчитаны все варианты,\n"
+            "1 - есть варианты с ошибкой, 2 - неверный аргумент или файл.\n\n";
+  } else {
+    text = "Parameter studies: --table FILE reads a table (- for standard input) whose\n"
+           "first line names the columns ";
+    text += inputs;
+    text += "; --sweep takes the other inputs as\n"
+            "NAME=VALUE, for example:\n  ";
+    text += example;
+    text += "\nThe results go to standard output as a table. Exit status: 0 when every case\n"
+            "was computed, 1 when a case has a fault, 2 for a wrong argument or file.\n\n";
+  }
+  return text;
+}
 
 constexpr Text kLoadcalcEpilogue{
     "\nFull manual: man loadcalc\n",
@@ -36,8 +76,11 @@ constexpr Text kLoadcalcEpilogue{
 }  // namespace
 
 const Command& LoadcalcCommand() {
-  static const std::string epilogue_en = std::string(kConsoleKeys.en) + std::string(kLoadcalcEpilogue.en);
-  static const std::string epilogue_ru = std::string(kConsoleKeys.ru) + std::string(kLoadcalcEpilogue.ru);
+  static constexpr std::string_view kExample = "loadcalc --sweep A=10:1000:10 S=0.01 R=10 L=25 N=5 P=2";
+  static const std::string epilogue_en =
+      StudiesText(false, "S R L N P A", kExample) + std::string(kConsoleKeys.en) + std::string(kLoadcalcEpilogue.en);
+  static const std::string epilogue_ru =
+      StudiesText(true, "S R L N P A", kExample) + std::string(kConsoleKeys.ru) + std::string(kLoadcalcEpilogue.ru);
   static const Command command{
       "loadcalc",
       kProjectVersion,
@@ -54,13 +97,17 @@ const Command& LoadcalcCommand() {
        "каждого расчёта - ответ на этот вопрос.\n"},
       kConsoleOptions,
       {epilogue_en, epilogue_ru},
+      true,  // NAME=VALUE for a sweep
   };
   return command;
 }
 
 const Command& SccalcCommand() {
-  static const std::string epilogue_en = std::string(kConsoleKeys.en) + "\nFull manual: man sccalc\n";
-  static const std::string epilogue_ru = std::string(kConsoleKeys.ru) + "\nПодробно: man sccalc\n";
+  static constexpr std::string_view kExample = "sccalc --sweep I=500:20000:500 S=0.01 R=10 A=100";
+  static const std::string epilogue_en =
+      StudiesText(false, "S R I A", kExample) + std::string(kConsoleKeys.en) + "\nFull manual: man sccalc\n";
+  static const std::string epilogue_ru =
+      StudiesText(true, "S R I A", kExample) + std::string(kConsoleKeys.ru) + "\nПодробно: man sccalc\n";
   static const Command command{
       "sccalc",
       kProjectVersion,
@@ -77,6 +124,7 @@ const Command& SccalcCommand() {
        "каждого расчёта - ответ на этот вопрос.\n"},
       kConsoleOptions,
       {epilogue_en, epilogue_ru},
+      true,  // NAME=VALUE for a sweep
   };
   return command;
 }

@@ -90,11 +90,11 @@ CellValue CellConverter::Convert(std::string_view cell, char decimal) {
 }
 
 std::string CellOutcome(CellFault fault, std::string_view column) {
-  std::string out;
-  if (fault == CellFault::Overflow) out = "Overflow, ";
-  if (fault == CellFault::TypeMismatch) out = "Type mismatch, ";
-  out += "Redo from start: ";
+  // No comma or semicolon: the outcome needs no quotes in any of the delimiters.
+  std::string out = "Redo from start: ";
   out += column;
+  if (fault == CellFault::Overflow) out += " (Overflow)";
+  if (fault == CellFault::TypeMismatch) out += " (Type mismatch)";
   return out;
 }
 

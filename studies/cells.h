@@ -69,7 +69,8 @@ class CellConverter {
   console::LineEditor editor_;
 };
 
-// The dialogue's message for a cell that is not a number, naming its column.
+// The dialogue's message for a cell that is not a number, naming its column, with
+// the fault the dialogue writes before it ("Redo from start: A (Overflow)").
 std::string CellOutcome(CellFault fault, std::string_view column);
 
 // A result as the dialogue prints it, without the blank of its sign position, with

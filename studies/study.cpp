@@ -417,3 +417,22 @@ int RunStudy(const Mode& mode, const StudyOptions& options, const ComputeCase& c
 }
 
 }  // namespace studies
+
+namespace studies {
+
+int StudyMain(const Mode& mode, const ComputeCase& compute, int argc, char** argv) {
+  std::vector<std::string_view> args(argv + 1, argv + argc);
+  Messages messages(mode, STDERR_FILENO);
+  for (std::string_view a : args) {
+    if (a == "--help" || a == "-h") {
+      FdSink(STDOUT_FILENO).Write("Usage: " + std::string(mode.program) + " [OPTION]...\n" + StudyHelp(mode));
+      return 0;
+    }
+  }
+  std::string error;
+  std::optional<StudyOptions> options = ParseStudyOptions(mode, args, error);
+  if (!options) return messages.Fail(kUsageError, error.empty() ? "no study options" : error);
+  return RunStudy(mode, *options, compute, STDOUT_FILENO, STDERR_FILENO);
+}
+
+}  // namespace studies

@@ -56,3 +56,11 @@ int RunStudy(const Mode& mode, const StudyOptions& options, const ComputeCase& c
              int err_fd);
 
 }  // namespace studies
+
+namespace studies {
+
+// The whole command line of a program started with arguments: the study's
+// options, a usage error, or --help. Returns the exit status.
+int StudyMain(const Mode& mode, const ComputeCase& compute, int argc, char** argv);
+
+}  // namespace studies

@@ -217,7 +217,8 @@ TEST(Programs, TextsFitTheTerminalAndTheCodePage) {
       EXPECT_NE(help.find("--version"), std::string::npos);
     }
     EXPECT_EQ(VersionText(*command), std::string(command->program) + " " PROJECT_VERSION "\n");
-    EXPECT_FALSE(command->takes_operands);
+    // The console programs take a sweep's NAME=VALUE; the window takes nothing.
+    EXPECT_EQ(command->takes_operands, command != &CableCommand()) << command->program;
   }
 }
 

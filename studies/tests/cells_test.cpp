@@ -80,8 +80,8 @@ TEST(Cells, NegativeZeroStaysNegative) {
 
 TEST(Cells, OutcomeNamesTheColumn) {
   EXPECT_EQ(CellOutcome(CellFault::Invalid, "А"), "Redo from start: А");
-  EXPECT_EQ(CellOutcome(CellFault::Overflow, "S"), "Overflow, Redo from start: S");
-  EXPECT_EQ(CellOutcome(CellFault::TypeMismatch, "p"), "Type mismatch, Redo from start: p");
+  EXPECT_EQ(CellOutcome(CellFault::Overflow, "S"), "Redo from start: S (Overflow)");
+  EXPECT_EQ(CellOutcome(CellFault::TypeMismatch, "p"), "Redo from start: p (Type mismatch)");
 }
 
 TEST(Cells, ResultsInTheDialoguesFormWithoutTheSignBlank) {
