@@ -1,0 +1,670 @@
+// Parameter studies through the real programs: tables of cases and sweeps, their
+// results compared figure by figure with the dialogue's own batch transcript.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/dialogue.h"
+#include "support/process.h"
+#include "table.h"
+
+extern char** environ;
+
+namespace {
+
+using testsupport::Environment;
+using testsupport::ExitStatus;
+using testsupport::PipedOptions;
+using testsupport::PipedResult;
+using testsupport::RunPiped;
+namespace dlg = testsupport::dialogue;
+
+using Row = std::vector<std::string>;
+
+// What a calculator asks and prints, in the words of its dialogue.
+struct Calculator {
+  const char* path;
+  std::vector<std::string> inputs;       // column names, in the order of the prompts
+  std::vector<std::string_view> prompts;
+  std::vector<std::string> results;
+  std::vector<std::string_view> labels;  // of the results
+};
+
+const Calculator kLoad{LOADCALC_PATH,
+                       {"S", "R", "L", "N", "P", "A"},
+                       {dlg::kPromptS, dlg::kPromptR, dlg::kPromptL, dlg::kPromptN, dlg::kPromptP, dlg::kPromptA},
+                       {"K", "I", "I1", "M", "U", "U1", "U2"},
+                       {dlg::kLabelK, dlg::kLabelI, dlg::kLabelI1, dlg::kLabelM, dlg::kLabelU, dlg::kLabelU1,
+                        dlg::kLabelU2}};
+const Calculator kShortCircuit{SCCALC_PATH,
+                               {"S", "R", "I", "A"},
+                               {dlg::kPromptS, dlg::kPromptR, dlg::kPromptI, dlg::kPromptA},
+                               {"M", "U", "U1", "U2"},
+                               {dlg::kLabelM, dlg::kLabelU, dlg::kLabelU1, dlg::kLabelU2}};
+
+const Environment kUtf8{{{"LC_ALL", "C.UTF-8"}}, {"NO87"}};
+
+// ---- Tables as text ------------------------------------------------------
+
+std::string Field(const std::string& f, char delimiter) {
+  if (f.find_first_of(std::string{delimiter, '"', '\n', '\r'}) == std::string::npos) return f;
+  std::string out = "\"";
+  for (char c : f) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + "\"";
+}
+
+std::string TableText(const std::vector<Row>& rows, char delimiter = ',', std::string_view eol = "\n") {
+  std::string out;
+  for (const Row& row : rows) {
+    for (std::size_t i = 0; i < row.size(); ++i) out += (i ? std::string(1, delimiter) : "") + Field(row[i], delimiter);
+    out += eol;
+  }
+  return out;
+}
+
+std::vector<Row> ParseTable(const std::string& text) {
+  studies::StringSource source(text);
+  studies::TableReader reader(source);
+  std::vector<Row> rows;
+  Row fields;
+  if (!reader.ReadHeader(fields)) return rows;
+  rows.push_back(fields);
+  while (reader.Next(fields)) rows.push_back(fields);
+  return rows;
+}
+
+class TempDir : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char dir[] = "/tmp/studies_e2e.XXXXXX";
+    ASSERT_TRUE(mkdtemp(dir));
+    dir_ = dir;
+  }
+  void TearDown() override {
+    std::string cmd = "rm -rf '" + dir_ + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+  }
+  std::string Write(const std::string& name, const std::string& text) {
+    std::string path = dir_ + "/" + name;
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+  }
+  static std::string Read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  PipedResult Study(const Calculator& calc, std::vector<std::string> args, std::string input = "") {
+    args.insert(args.begin(), calc.path);
+    PipedOptions o;
+    o.argv = args;
+    o.env = kUtf8;
+    o.input.bytes = std::move(input);
+    return RunPiped(o);
+  }
+  std::string dir_;
+};
+
+// ---- Random cases --------------------------------------------------------
+
+// Cells as people type them, now and then not a number, and cases that fault.
+class CaseMaker {
+ public:
+  explicit CaseMaker(unsigned seed) : rng_(seed) {}
+
+  std::string Number(double lo, double hi) {
+    double v = std::uniform_real_distribution<double>(lo, hi)(rng_);
+    char b[64];
+    switch (Pick(6)) {
+      case 0: std::snprintf(b, sizeof b, "%.0f", v); break;
+      case 1: std::snprintf(b, sizeof b, "%.1f", v); break;
+      case 2: std::snprintf(b, sizeof b, "%.3f", v); break;
+      case 3: std::snprintf(b, sizeof b, "%.6g", v); break;
+      case 4: std::snprintf(b, sizeof b, "%.4e", v); break;
+      default: std::snprintf(b, sizeof b, "%.9g", v); break;
+    }
+    return b;
+  }
+
+  // An odd cell: other forms of numbers, and lines the dialogue refuses.
+  std::string Odd() {
+    static const char* const kOdd[] = {"0",   "-0",   "",      " 7 ",  "1 000", "&H1F", "5#",    "12%", "2.5%",
+                                       "abc", "1,5",  "1e39",  "-1",   "3e38",  "1e-40", ".5",   "-.25", "12abc",
+                                       "7!",  "&O17", "\t3",   "1E+2", "-3.5",  "4e",    "1 e 1"};
+    return kOdd[Pick(std::size(kOdd))];
+  }
+
+  Row LoadCase() {
+    Row r = {Number(0.001, 0.1), Number(1, 30), Number(10, 50), Number(0, 20), Number(1, 6), Number(10, 500)};
+    if (Pick(3) == 0) r[4] = std::to_string(1 + Pick(6));  // whole numbers of trains, mostly
+    Spoil(r);
+    return r;
+  }
+
+  Row ShortCircuitCase() {
+    Row r = {Number(0.001, 0.1), Number(1, 30), Number(100, 20000), Number(10, 500)};
+    Spoil(r);
+    return r;
+  }
+
+  std::size_t Pick(std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng_); }
+
+ private:
+  void Spoil(Row& r) {
+    for (std::string& cell : r) {
+      if (Pick(14) == 0) cell = Odd();
+    }
+    bool blank = true;
+    for (const std::string& cell : r) blank = blank && cell.find_first_not_of(" \t") == std::string::npos;
+    if (blank) r[0] = "1";  // a row of empty cells is no case
+  }
+  std::mt19937 rng_;
+};
+
+// ---- The dialogue's own transcript ---------------------------------------
+
+std::string WithoutCR(std::string s) {
+  std::erase(s, '\r');
+  return s;
+}
+
+// The figure printed after a label: the number item without its blanks (a long
+// one stands at the start of the next line).
+std::optional<std::string> FigureAfter(std::string_view pass, std::string_view label) {
+  std::size_t at = pass.find(label);
+  if (at == std::string_view::npos) return std::nullopt;
+  std::size_t b = pass.find_first_not_of(" \n", at + label.size());
+  std::size_t e = pass.find_first_of(" \n", b);
+  return std::string(pass.substr(b, e - b));
+}
+
+// Compares the results table of `cases` (each row's inputs in prompt order) with
+// the dialogue run in batch over the same entries. A pass that ends the dialogue
+// (a fault) or that the dialogue refuses ("Redo from start") starts a new batch at
+// the next case. Returns the number of cases that the table gave a fault.
+int CompareWithDialogue(const Calculator& calc, const std::vector<Row>& cases, const std::vector<Row>& results) {
+  const std::size_t n_in = calc.inputs.size();
+  int faulty = 0;
+  std::size_t first = 0;
+  while (first < cases.size()) {
+    std::string batch;
+    for (std::size_t c = first; c < cases.size(); ++c) {
+      for (const std::string& cell : cases[c]) batch += cell + "\n";
+      batch += c + 1 < cases.size() ? "1\n" : "0\n";
+    }
+    PipedOptions o;
+    o.argv = {calc.path};
+    o.env = kUtf8;
+    o.input.bytes = batch;
+    PipedResult run = RunPiped(o);
+    std::string transcript = WithoutCR(run.out);
+    std::size_t next = cases.size();
+    std::size_t pos = 0;
+    for (std::size_t c = first; c < cases.size(); ++c) {
+      SCOPED_TRACE("case " + std::to_string(c + 1) + ": " + TableText({cases[c]}));
+      std::size_t q = transcript.find(dlg::kQuestion, pos);
+      std::string_view pass = std::string_view(transcript).substr(pos, q == std::string::npos ? q : q - pos);
+      pos = q == std::string::npos ? transcript.size() : q + dlg::kQuestion.size();
+      const Row& got = results[c];
+      EXPECT_EQ(got.size(), n_in + calc.results.size() + 1);
+      if (got.size() != n_in + calc.results.size() + 1) return faulty;
+      const std::string& outcome = got.back();
+      faulty += !outcome.empty();
+
+      std::size_t redo = pass.find("Redo from start");
+      if (redo != std::string_view::npos) {
+        // The prompt of the refused entry is the last one before the message.
+        std::size_t best = 0, column = 0;
+        for (std::size_t i = 0; i < n_in; ++i) {
+          std::size_t at = pass.rfind(calc.prompts[i], redo);
+          if (at != std::string_view::npos && at >= best) {
+            best = at;
+            column = i;
+          }
+        }
+        std::string expected = "Redo from start: " + calc.inputs[column];
+        std::string_view before = pass.substr(0, redo);
+        if (before.ends_with("\nOverflow\n")) expected += " (Overflow)";
+        if (before.ends_with("\nType mismatch\n")) expected += " (Type mismatch)";
+        EXPECT_EQ(outcome, expected);
+        for (std::size_t i = 0; i < calc.results.size(); ++i) EXPECT_EQ(got[n_in + i], "") << calc.results[i];
+        next = c + 1;
+        break;
+      }
+      std::size_t module = pass.find(" in module ");
+      std::string fault;
+      if (module != std::string_view::npos) {
+        std::size_t line = pass.rfind('\n', module);
+        fault = std::string(pass.substr(line + 1, module - line - 1));
+      }
+      EXPECT_EQ(outcome, fault);
+      for (std::size_t i = 0; i < calc.results.size(); ++i) {
+        EXPECT_EQ(got[n_in + i], FigureAfter(pass, calc.labels[i]).value_or("")) << calc.results[i];
+      }
+      if (!fault.empty()) {
+        EXPECT_EQ(run.status, ExitStatus::Exited(255));
+        next = c + 1;
+        break;
+      }
+    }
+    if (next == cases.size()) {
+      EXPECT_EQ(run.status, ExitStatus::Exited(0)) << "the batch ran to the answer 0";
+    }
+    first = next;
+  }
+  return faulty;
+}
+
+// The result rows of a table written with its input columns first.
+std::vector<Row> ResultRows(const std::vector<Row>& table) { return {table.begin() + 1, table.end()}; }
+
+// ---- Tables of cases -----------------------------------------------------
+
+struct RandomTable {
+  const Calculator* calc;
+  unsigned seed;
+  int rows;
+};
+
+class RandomTableTest : public TempDir, public ::testing::WithParamInterface<RandomTable> {};
+
+TEST_P(RandomTableTest, EveryFigureAndFaultIsTheDialogues) {
+  const RandomTable& p = GetParam();
+  const Calculator& calc = *p.calc;
+  CaseMaker maker(p.seed);
+  std::vector<Row> cases;
+  for (int i = 0; i < p.rows; ++i) cases.push_back(&calc == &kLoad ? maker.LoadCase() : maker.ShortCircuitCase());
+  // Rarer faults, a few of each, in the middle of the table.
+  if (&calc == &kLoad) {
+    cases[3][2] = "0";                          // L = 0: Division by zero
+    cases[7][1] = cases[7][2] = cases[7][3] = "0";  // 0 / 0: Overflow
+    cases[11][4] = "0";                         // P = 0
+  }
+  cases[5][0] = "-1", cases[5].back() = "1";     // Illegal function call
+  cases[9][0] = "0";                             // S = 0
+  cases[13].back() = "1e-30";                     // A^2 S 50 vanishes: Division by zero
+
+  // The table as a spreadsheet writes it: a name first, the inputs in another
+  // order, a kilometre post at the end.
+  std::vector<std::size_t> order(calc.inputs.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = order.size() - 1 - i;
+  std::vector<Row> table;
+  Row header = {"Участок"};
+  for (std::size_t i : order) header.push_back(calc.inputs[i]);
+  header.push_back("км");
+  table.push_back(header);
+  for (std::size_t c = 0; c < cases.size(); ++c) {
+    Row row = {"ПК " + std::to_string(c + 1) + (c % 10 == 0 ? ", мост" : "")};
+    for (std::size_t i : order) row.push_back(cases[c][i]);
+    row.push_back(std::to_string(100 + c) + "+" + std::to_string(c % 10 * 100));
+    table.push_back(row);
+  }
+  PipedResult r = Study(calc, {"--table", Write("cases.csv", TableText(table))});
+  std::vector<Row> out = ParseTable(r.out);
+  ASSERT_EQ(out.size(), table.size()) << r;
+
+  Row expected_header = header;
+  for (const std::string& name : calc.results) expected_header.push_back(name);
+  expected_header.push_back("Сообщение");
+  EXPECT_EQ(out[0], expected_header);
+
+  // The passed-through columns unchanged; the results in the dialogue's order.
+  std::vector<Row> results;
+  for (std::size_t c = 0; c < cases.size(); ++c) {
+    const Row& row = out[c + 1];
+    ASSERT_EQ(row.size(), expected_header.size());
+    EXPECT_TRUE(std::equal(table[c + 1].begin(), table[c + 1].end(), row.begin())) << "row " << c + 1;
+    Row result = cases[c];
+    result.insert(result.end(), row.begin() + static_cast<long>(header.size()), row.end());
+    results.push_back(result);
+  }
+  int faulty = CompareWithDialogue(calc, cases, results);
+  EXPECT_GE(faulty, 5);
+  EXPECT_LT(faulty, p.rows / 2);
+  EXPECT_EQ(r.status, ExitStatus::Exited(1)) << "some rows ended with a fault";
+  EXPECT_EQ(r.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RandomTableTest,
+                         ::testing::Values(RandomTable{&kLoad, 20261224, 300}, RandomTable{&kShortCircuit, 1224, 200}),
+                         [](const auto& info) { return info.param.calc == &kLoad ? "loadcalc" : "sccalc"; });
+
+// The same cases in the dialects of the spreadsheets: the same figures, with the
+// separator of the table.
+TEST_F(TempDir, DelimitersAndTheDecimalComma) {
+  CaseMaker maker(7);
+  std::vector<Row> table = {{"s", "r", "l", "n", "р", "а"}};  // case-insensitive; Cyrillic р and а
+  for (int i = 0; i < 40; ++i) {
+    table.push_back({maker.Number(0.001, 0.1), maker.Number(1, 30), maker.Number(10, 50), maker.Number(0, 20),
+                     maker.Number(1, 6), maker.Number(10, 500)});
+  }
+  table[4][2] = "0";  // a fault
+  PipedResult comma = Study(kLoad, {"--table", Write("comma.csv", TableText(table))});
+  ASSERT_EQ(comma.status, ExitStatus::Exited(1)) << comma;
+
+  auto with_comma = [](std::vector<Row> rows) {
+    for (Row& row : rows) {
+      for (std::string& cell : row) std::replace(cell.begin(), cell.end(), '.', ',');
+    }
+    return rows;
+  };
+  struct Dialect {
+    const char* name;
+    char delimiter;
+    bool decimal_comma;
+    std::string eol;
+  };
+  for (const Dialect& d : {Dialect{"semicolon.csv", ';', true, "\r\n"}, Dialect{"tab.tsv", '\t', true, "\n"},
+                           Dialect{"tab-point.tsv", '\t', false, "\r\n"}}) {
+    SCOPED_TRACE(d.name);
+    std::vector<Row> in = d.decimal_comma ? with_comma(table) : table;
+    PipedResult r = Study(kLoad, {"--table", Write(d.name, TableText(in, d.delimiter, d.eol))});
+    EXPECT_EQ(r.status, ExitStatus::Exited(1));
+    std::vector<Row> expected = ParseTable(comma.out);
+    if (d.decimal_comma) expected = with_comma(expected);
+    EXPECT_EQ(r.out, TableText(expected, d.delimiter, d.eol)) << "the same delimiter, separator and line end";
+  }
+}
+
+TEST_F(TempDir, ExitStatusesAndMessages) {
+  const std::string good = "S,R,I,A\n0.01,10,1000,100\n0.02,5,500,200";  // no line end after the last row
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::string input;  // standard input
+    int status;
+    std::string err;     // a part of the message; empty: none at all
+    bool has_output;
+  };
+  const std::string missing = Write("missing.csv", "S,R,A,name\n1,2,3,x\n");
+  const std::string twice = Write("twice.csv", "S,R,I,A,a\n1,2,3,4,5\n");
+  const std::string empty = Write("empty.csv", "");
+  const std::string ok = Write("ok.csv", good);
+  const std::string faulty = Write("faulty.csv", good + "\n0,10,1000,100\n");
+  const Case cases[] = {
+      {"all computed", {"--table", ok}, "", 0, "", true},
+      {"one fault", {"--table", faulty}, "", 1, "", true},
+      {"standard input", {"--table", "-"}, good, 0, "", true},
+      {"a missing input column is named", {"--table", missing}, "", 2, "sccalc: " + missing + ": no column I", false},
+      {"a column named twice", {"--table", twice}, "", 2, "two columns are named A", false},
+      {"an empty file", {"--table", empty}, "", 2, "the table is empty", false},
+      {"a file that is not there", {"--table", dir_ + "/none.csv"}, "", 2, "No such file or directory", false},
+      {"a directory", {"--table", dir_}, "", 2, "Is a directory", false},
+      {"a plot that cannot be written", {"--table", ok, "--plot", dir_ + "/no/such/dir/u.svg"}, "", 2,
+       "No such file or directory", false},
+      {"--plot-x names no column", {"--table", ok, "--plot", dir_ + "/u.svg", "--plot-x", "km"}, "", 2,
+       "no column \"km\"", false},
+      {"an unknown argument", {"--frobnicate"}, "", 2, "sccalc: unknown argument", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PipedResult r = Study(kShortCircuit, c.args, c.input);
+    EXPECT_EQ(r.status, ExitStatus::Exited(c.status)) << r;
+    if (c.err.empty()) {
+      EXPECT_EQ(r.err, "");
+    } else {
+      EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+      EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << "one line: " << r.err;
+    }
+    EXPECT_EQ(!r.out.empty(), c.has_output) << r.out;
+  }
+}
+
+TEST_F(TempDir, RowsOfEveryShape) {
+  // CR LF line ends, a byte order mark, a quoted heading, an empty line, a row of
+  // empty cells, a short row, a row with a cell too many, a quoted decimal comma
+  // in a comma table, a line end inside a quoted cell.
+  std::string in =
+      "\xEF\xBB\xBF\"S\";R;I;A\r\n"
+      "0,01;10;1000;100\r\n"
+      "\r\n"
+      ";;;\r\n"
+      "0,01;10\r\n"
+      "0,01;10;1000;100;лишнее\r\n"
+      "\"0,01\";10;1000;\"1\r\n00\"\r\n";
+  PipedResult r = Study(kShortCircuit, {"--table", Write("shapes.csv", in)});
+  EXPECT_EQ(r.status, ExitStatus::Exited(1)) << r;
+  EXPECT_EQ(r.out,
+            "\xEF\xBB\xBFS;R;I;A;M;U;U1;U2;Сообщение\r\n"
+            "0,01;10;1000;100;4,795791E-04;753,3228;527,326;225,9969;\r\n"
+            "\r\n"
+            ";;;\r\n"
+            "0,01;10;;;;;;;Redo from start: I\r\n"
+            "0,01;10;1000;100;4,795791E-04;753,3228;527,326;225,9969;;лишнее\r\n"
+            "0,01;10;1000;\"1\r\n00\";;;;;Redo from start: A\r\n");
+}
+
+// ---- Sweeps --------------------------------------------------------------
+
+TEST_F(TempDir, SweepOverTheWidthIsTheDialoguesTable) {
+  PipedResult r = Study(kLoad, {"--sweep", "A=10:1000:10", "S=0.01", "R=10", "L=25", "N=5", "P=2"});
+  EXPECT_EQ(r.status, ExitStatus::Exited(0)) << r;
+  std::vector<Row> out = ParseTable(r.out);
+  ASSERT_EQ(out.size(), 101u);
+  EXPECT_EQ(out[0], (Row{"S", "R", "L", "N", "P", "A", "K", "I", "I1", "M", "U", "U1", "U2", "Сообщение"}));
+  std::vector<Row> cases;
+  for (std::size_t k = 1; k < out.size(); ++k) {
+    EXPECT_EQ(out[k][5], std::to_string(10 * k));
+    cases.push_back(Row(out[k].begin(), out[k].begin() + 6));
+  }
+  EXPECT_EQ(CompareWithDialogue(kLoad, cases, ResultRows(out)), 0);
+}
+
+TEST_F(TempDir, SweepThroughFaultsAndFractionalSteps) {
+  // S from -0.5 to 0.5: negative soil gives "Illegal function call", zero a division.
+  PipedResult r = Study(kShortCircuit, {"--sweep", "s=-0.5:0.5:0.1", "R=10", "I=1000", "A=1"});
+  EXPECT_EQ(r.status, ExitStatus::Exited(1)) << r;
+  std::vector<Row> out = ParseTable(r.out);
+  ASSERT_EQ(out.size(), 12u);
+  std::vector<Row> cases;
+  std::vector<std::string> swept;
+  for (std::size_t k = 1; k < out.size(); ++k) {
+    swept.push_back(out[k][0]);
+    cases.push_back(Row(out[k].begin(), out[k].begin() + 4));
+  }
+  EXPECT_EQ(swept, (std::vector<std::string>{"-0.5", "-0.4", "-0.3", "-0.2", "-0.1", "0", "0.1", "0.2", "0.3", "0.4",
+                                             "0.5"}));
+  EXPECT_EQ(CompareWithDialogue(kShortCircuit, cases, ResultRows(out)), 6);
+}
+
+TEST_F(TempDir, SweepUsageErrors) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string says;
+  };
+  const Case cases[] = {
+      {{"--sweep", "A=1:10:0", "S=1", "R=1", "I=1"}, "the step is zero"},
+      {{"--sweep", "A=10:1:1", "S=1", "R=1", "I=1"}, "the range is empty"},
+      {{"--sweep", "A=1:10:1", "S=1", "R=1"}, "the sweep needs I=VALUE"},
+      {{"--sweep", "A=1:10:1", "S=1", "R=1", "I=x"}, "I=x: not a number"},
+      {{"--sweep", "A=1:10", "S=1", "R=1", "I=1"}, "FROM:TO:STEP"},
+      {{"S=1"}, "NAME=VALUE goes with --sweep"},
+  };
+  for (const Case& c : cases) {
+    PipedResult r = Study(kShortCircuit, c.args);
+    EXPECT_EQ(r.status, ExitStatus::Exited(2)) << r;
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+  }
+}
+
+// ---- Plots ---------------------------------------------------------------
+
+std::string Shell(const std::string& command) {
+  std::string out;
+  FILE* p = popen(command.c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  std::size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  if (pclose(p) != 0) out += "[failed]";
+  if (!out.empty() && out.back() == '\n') out.pop_back();
+  return out;
+}
+
+std::string XPath(const std::string& svg, const std::string& expr) {
+  return Shell("xmllint --xpath '" + expr + "' '" + svg + "' 2>&1");
+}
+
+TEST_F(TempDir, SweepPlotIsSvgThatRenders) {
+  std::string svg = dir_ + "/u.svg";
+  PipedResult r = Study(kLoad, {"--sweep", "A=10:1000:10", "S=0.01", "R=10", "L=25", "N=5", "P=2", "--plot", svg});
+  ASSERT_EQ(r.status, ExitStatus::Exited(0)) << r;
+  EXPECT_EQ(Shell("xmllint --noout '" + svg + "' 2>&1"), "");
+  std::string u = XPath(svg, "string(//*[@id=\"curve-U\"]/*[local-name()=\"polyline\"]/@points)");
+  EXPECT_EQ(std::count(u.begin(), u.end(), ','), 100) << "one point a case";
+  // U falls below 250 on the way: U1 and U2 end there.
+  std::string u1 = XPath(svg, "string(//*[@id=\"curve-U1\"]/*[local-name()=\"polyline\"]/@points)");
+  EXPECT_GT(std::count(u1.begin(), u1.end(), ','), 10);
+  EXPECT_LT(std::count(u1.begin(), u1.end(), ','), 100);
+  EXPECT_EQ(XPath(svg, "count(//*[@id=\"threshold\"])"), "1");
+  EXPECT_EQ(XPath(svg, "string(//*[@id=\"x-label\"])"), "Ширина сближения А, м");
+  EXPECT_EQ(XPath(svg, "string(//*[@id=\"y-label\"])"), "Опасное напряжение, В");
+  EXPECT_EQ(XPath(svg, "string(//*[@id=\"subtitle\"])"), "S = 0.01 См/м, R = 10 км, L = 25 км, N = 5 км, Р = 2");
+  EXPECT_EQ(Shell("rsvg-convert -o '" + dir_ + "/u.png' '" + svg + "' 2>&1 && echo rendered"), "rendered");
+  EXPECT_GT(Read(dir_ + "/u.png").size(), 10000u);
+}
+
+TEST_F(TempDir, TablePlotAgainstAColumnWithGapsAtFaults) {
+  std::string table = "km;S;R;I;A\n";
+  for (int i = 0; i < 30; ++i) {
+    // Rows 10 and 20 fault; the posts run backwards.
+    table += std::to_string(300 - 10 * i) + ";" + (i == 10 ? "0" : "0,01") + ";10;" + (i == 20 ? "abc" : "1000") +
+             ";" + std::to_string(20 + 10 * i) + "\n";
+  }
+  std::string svg = dir_ + "/t.svg";
+  PipedResult r = Study(kShortCircuit, {"--table", Write("t.csv", table), "--plot", svg, "--plot-x", "KM"});
+  ASSERT_EQ(r.status, ExitStatus::Exited(1)) << r;
+  EXPECT_EQ(Shell("xmllint --noout '" + svg + "' 2>&1"), "");
+  EXPECT_EQ(XPath(svg, "count(//*[@id=\"curve-U\"]/*[local-name()=\"polyline\"])"), "3");
+  EXPECT_EQ(XPath(svg, "count(//*[@id=\"faults\"]/*[local-name()=\"line\"])"), "4");
+  EXPECT_EQ(XPath(svg, "string(//*[@id=\"x-label\"])"), "km");
+  EXPECT_EQ(XPath(svg, "count(//*[@id=\"x-ticks\"]/*[text()=\"300\"])"), "1");
+  EXPECT_EQ(Shell("rsvg-convert -o '" + dir_ + "/t.png' '" + svg + "' 2>&1 && echo rendered"), "rendered");
+
+  // Against the row number when no column is named.
+  r = Study(kShortCircuit, {"--table", dir_ + "/t.csv", "--plot", svg});
+  EXPECT_EQ(XPath(svg, "string(//*[@id=\"x-label\"])"), "Номер строки таблицы");
+  EXPECT_EQ(XPath(svg, "count(//*[@id=\"x-ticks\"]/*[text()=\"30\"])"), "1");
+}
+
+// ---- Streams -------------------------------------------------------------
+
+// The program with its standard input and output on pipes of the test's own.
+class Child {
+ public:
+  explicit Child(std::vector<std::string> argv) {
+    int in[2], out[2];
+    EXPECT_EQ(pipe(in), 0);
+    EXPECT_EQ(pipe(out), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, in[1]);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    std::vector<char*> args;
+    for (std::string& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    EXPECT_EQ(posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(in[0]);
+    close(out[1]);
+    to_ = in[1];
+    from_ = out[0];
+  }
+  ~Child() {
+    if (to_ >= 0) close(to_);
+    close(from_);
+    if (pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  void Send(const std::string& s) { ASSERT_EQ(write(to_, s.data(), s.size()), static_cast<ssize_t>(s.size())); }
+  void CloseInput() {
+    close(to_);
+    to_ = -1;
+  }
+  // Reads until the output holds `count` line ends, or the timeout passes.
+  bool WaitForLines(std::size_t count) {
+    auto deadline = std::chrono::steady_clock::now() + testsupport::kDefaultTimeout;
+    while (static_cast<std::size_t>(std::count(out_.begin(), out_.end(), '\n')) < count) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return false;
+      pollfd p{from_, POLLIN, 0};
+      if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+      char buf[4096];
+      ssize_t n = read(from_, buf, sizeof buf);
+      if (n <= 0) return false;
+      out_.append(buf, static_cast<std::size_t>(n));
+    }
+    return true;
+  }
+  int Wait() {
+    int st = 0;
+    waitpid(pid_, &st, 0);
+    pid_ = -1;
+    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  }
+  const std::string& out() const { return out_; }
+
+ private:
+  pid_t pid_ = -1;
+  int to_ = -1, from_ = -1;
+  std::string out_;
+};
+
+TEST(StudyStreams, EachRowIsAnsweredBeforeTheNextIsGiven) {
+  Child child({SCCALC_PATH, "--table", "-"});
+  child.Send("S,R,I,A\n0.01,10,1000,100\n");
+  ASSERT_TRUE(child.WaitForLines(2)) << child.out();
+  EXPECT_EQ(child.out(), "S,R,I,A,M,U,U1,U2,Сообщение\n0.01,10,1000,100,4.795791E-04,753.3228,527.326,225.9969,\n");
+  child.Send("0,10,1000,100\n");
+  ASSERT_TRUE(child.WaitForLines(3)) << child.out();
+  EXPECT_TRUE(child.out().ends_with("\n0,10,1000,100,,,,,Division by zero\n"));
+  child.CloseInput();
+  EXPECT_EQ(child.Wait(), 1);
+}
+
+// A long table from a pipe: memory stays that of a row.
+TEST(StudyStreams, AMillionRowsInFlatMemory) {
+  std::string row = "ПК,0.01,10,25,5,2,100\n";
+  std::string block;
+  for (int i = 0; i < 10000; ++i) block += row;
+  // The block comes from a file; the shell repeats it a hundred times.
+  char path[] = "/tmp/studies_rows.XXXXXX";
+  int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(write(fd, block.data(), block.size()), static_cast<ssize_t>(block.size()));
+  close(fd);
+  std::string command = "{ echo 'name,S,R,L,N,P,A'; i=0; while [ $i -lt 100 ]; do cat '" + std::string(path) +
+                        "'; i=$((i+1)); done; } | '" LOADCALC_PATH "' --table - | wc -l";
+  std::string lines = Shell(command);
+  unlink(path);
+  EXPECT_EQ(lines, "1000001");
+  rusage usage{};
+  getrusage(RUSAGE_CHILDREN, &usage);
+  EXPECT_LT(usage.ru_maxrss, 64 * 1024) << "peak resident set in KiB of the largest child";
+}
+
+}  // namespace
