@@ -22,6 +22,16 @@ constexpr std::string_view kShortCircuitResults[] = {"M", "U", "U1", "U2"};
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
+CellValue FromEntry(console::EntryResult r) {
+  switch (r.fault) {
+    case console::EntryFault::None: return {r.value, CellFault::None};
+    case console::EntryFault::Invalid: return {0, CellFault::Invalid};
+    case console::EntryFault::Overflow: return {0, CellFault::Overflow};
+    case console::EntryFault::TypeMismatch: return {0, CellFault::TypeMismatch};
+  }
+  return {0, CellFault::Invalid};
+}
+
 }  // namespace
 
 const Mode kLoadMode{"loadcalc", "Опасное напряжение в режиме нагрузки", kLoadInputs, kLoadResults, 4, 5, 6};
@@ -65,6 +75,22 @@ std::optional<std::size_t> InputOfHeading(const Mode& mode, std::string_view hea
 CellValue CellConverter::Convert(std::string_view cell, char decimal) {
   using console::Key;
   using console::LineEditor;
+  // Printable ASCII typed into an empty line in overwrite mode is stored as it
+  // stands: the editor's line is the cell itself.
+  if (cell.size() <= LineEditor::kMaxLength) {
+    bool plain = true;
+    for (char c : cell) plain &= c >= 32 && c < 127;
+    if (plain) {
+      if (decimal == ',' && cell.find(',') != std::string_view::npos) {
+        std::string line(cell);
+        for (char& c : line) {
+          if (c == ',') c = '.';
+        }
+        return FromEntry(console::ConvertEntry(line));
+      }
+      return FromEntry(console::ConvertEntry(cell));
+    }
+  }
   editor_.Start(nullptr);
   while (!cell.empty()) {
     auto b = static_cast<unsigned char>(cell.front());
@@ -79,14 +105,7 @@ CellValue CellConverter::Convert(std::string_view cell, char decimal) {
     }
     if (editor_.Feed(key).outcome == LineEditor::Outcome::Break) return {0, CellFault::Invalid};
   }
-  console::EntryResult r = console::ConvertEntry(editor_.text());
-  switch (r.fault) {
-    case console::EntryFault::None: return {r.value, CellFault::None};
-    case console::EntryFault::Invalid: return {0, CellFault::Invalid};
-    case console::EntryFault::Overflow: return {0, CellFault::Overflow};
-    case console::EntryFault::TypeMismatch: return {0, CellFault::TypeMismatch};
-  }
-  return {0, CellFault::Invalid};
+  return FromEntry(console::ConvertEntry(editor_.text()));
 }
 
 std::string CellOutcome(CellFault fault, std::string_view column) {

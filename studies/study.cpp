@@ -12,11 +12,22 @@
 namespace studies {
 namespace {
 
-std::string Quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
+std::string Quoted(std::string_view s) {
+  std::string out(1, '"');
+  out += s;
+  out += '"';
+  return out;
+}
+
+// Appends `item` to a list, with `separator` between items.
+void AddTo(std::string& list, std::string_view separator, std::string_view item) {
+  if (!list.empty()) list += separator;
+  list += item;
+}
 
 std::string InputNames(const Mode& mode) {
   std::string out;
-  for (const Input& in : mode.inputs) out += (out.empty() ? "" : " ") + std::string(in.name);
+  for (const Input& in : mode.inputs) AddTo(out, " ", in.name);
   return out;
 }
 
@@ -129,7 +140,7 @@ int RunTable(const Mode& mode, const StudyOptions& options, const ComputeCase& c
   }
   std::string missing;
   for (std::size_t i = 0; i < column.size(); ++i) {
-    if (column[i] == SIZE_MAX) missing += (missing.empty() ? "" : ", ") + std::string(mode.inputs[i].name);
+    if (column[i] == SIZE_MAX) AddTo(missing, ", ", mode.inputs[i].name);
   }
   if (!missing.empty()) {
     return messages.Fail(kUsageError, shown + ": no column " + missing + " (the columns " + InputNames(mode) +
@@ -289,8 +300,12 @@ int RunSweep(const Mode& mode, const StudyOptions& options, const ComputeCase& c
       const Input& in = mode.inputs[i];
       // The Cyrillic Р of the prompt: the letter the user reads in the dialogue.
       std::string letter = in.name == "P" ? "Р" : std::string(in.name);
-      text.subtitle += (text.subtitle.empty() ? "" : ", ") + letter + " = " + texts[i] +
-                       (in.unit.empty() ? "" : " " + std::string(in.unit));
+      std::string item = letter + " = " + texts[i];
+      if (!in.unit.empty()) {
+        item += " ";
+        item += in.unit;
+      }
+      AddTo(text.subtitle, ", ", item);
     }
     text.x_label = mode.inputs[options.swept].label;
     if (!plot_file.Write(RenderPlot(std::move(points), text))) {
@@ -385,7 +400,7 @@ std::optional<StudyOptions> ParseStudyOptions(const Mode& mode, std::span<const 
   given[*swept] = true;
   std::string missing;
   for (std::size_t i = 0; i < given.size(); ++i) {
-    if (!given[i]) missing += (missing.empty() ? "" : " ") + std::string(mode.inputs[i].name) + "=VALUE";
+    if (!given[i]) AddTo(missing, " ", std::string(mode.inputs[i].name) + "=VALUE");
   }
   if (!missing.empty()) return fail("the sweep needs " + missing);
   return o;
@@ -394,7 +409,7 @@ std::optional<StudyOptions> ParseStudyOptions(const Mode& mode, std::span<const 
 std::string StudyHelp(const Mode& mode) {
   std::string names = InputNames(mode);
   std::string results;
-  for (std::string_view r : mode.results) results += (results.empty() ? "" : " ") + std::string(r);
+  for (std::string_view r : mode.results) AddTo(results, " ", r);
   std::string p(mode.program);
   return "Parameter studies (the dialogue's own arithmetic, one case per row):\n"
          "  --table FILE            compute every row of a table of cases (- for standard input):\n"

@@ -200,8 +200,14 @@ void TableWriter::Bom() {
 void TableWriter::Field(std::string_view text) {
   if (!first_in_record_) buffer_.push_back(dialect_.delimiter);
   first_in_record_ = false;
-  const char special[] = {dialect_.delimiter, '"', '\r', '\n'};
-  if (text.find_first_of(std::string_view(special, sizeof special)) == std::string_view::npos) {
+  bool plain = true;
+  for (char c : text) {
+    if (c == dialect_.delimiter || c == '"' || c == '\r' || c == '\n') {
+      plain = false;
+      break;
+    }
+  }
+  if (plain) {
     buffer_.append(text);
     return;
   }
