@@ -646,25 +646,44 @@ TEST(StudyStreams, EachRowIsAnsweredBeforeTheNextIsGiven) {
   EXPECT_EQ(child.Wait(), 1);
 }
 
-// A long table from a pipe: memory stays that of a row.
+// A long table: memory stays that of a row, whatever the table's length.
 TEST(StudyStreams, AMillionRowsInFlatMemory) {
-  std::string row = "ПК,0.01,10,25,5,2,100\n";
-  std::string block;
-  for (int i = 0; i < 10000; ++i) block += row;
-  // The block comes from a file; the shell repeats it a hundred times.
+#ifdef CALC_SANITIZED_BUILD
+  constexpr int kRows = 200000;  // the checked build is ten times slower
+#else
+  constexpr int kRows = 1000000;
+#endif
   char path[] = "/tmp/studies_rows.XXXXXX";
   int fd = mkstemp(path);
   ASSERT_GE(fd, 0);
-  ASSERT_EQ(write(fd, block.data(), block.size()), static_cast<ssize_t>(block.size()));
+  // Written in blocks: the spawned child's peak starts from this process's own.
+  std::string block;
+  for (int i = 0; i < 1000; ++i) block += "ПК,0.01,10,25,5,2,100\n";
+  ASSERT_EQ(write(fd, "name,S,R,L,N,P,A\n", 17), 17);
+  for (int i = 0; i < kRows / 1000; ++i) {
+    ASSERT_EQ(write(fd, block.data(), block.size()), static_cast<ssize_t>(block.size()));
+  }
   close(fd);
-  std::string command = "{ echo 'name,S,R,L,N,P,A'; i=0; while [ $i -lt 100 ]; do cat '" + std::string(path) +
-                        "'; i=$((i+1)); done; } | '" LOADCALC_PATH "' --table - | wc -l";
-  std::string lines = Shell(command);
-  unlink(path);
-  EXPECT_EQ(lines, "1000001");
+  // The program is the test's own child, so that its resource use is its alone.
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  std::string program = LOADCALC_PATH;
+  std::string table_option = "--table";
+  char* argv[] = {program.data(), table_option.data(), path, nullptr};
+  // Freed memory is not held back for checking, so that the peak is the program's.
+  std::string asan = "ASAN_OPTIONS=quarantine_size_mb=0:detect_leaks=0";
+  char* envp[] = {asan.data(), nullptr};
+  pid_t pid = -1;
+  ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv, envp), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
   rusage usage{};
-  getrusage(RUSAGE_CHILDREN, &usage);
-  EXPECT_LT(usage.ru_maxrss, 64 * 1024) << "peak resident set in KiB of the largest child";
+  ASSERT_EQ(wait4(pid, &status, 0, &usage), pid);
+  unlink(path);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_LT(usage.ru_maxrss, 32 * 1024) << "peak resident set in KiB";
 }
 
 }  // namespace
