@@ -48,23 +48,18 @@ constexpr Option kConsoleOptions[] = {
 std::string StudiesText(bool ru, std::string_view inputs, std::string_view example) {
   std::string text;
   if (ru) {
-    text = "Расчёт вариантов: --table ФАЙЛ читает таблицу (- - стандартный ввод), первая\n"
-           "строка которой называет столбцы ";
+    text = "Расчёт вариантов: --table читает таблицу со столбцами ";
     text += inputs;
-    text += "; --sweep принимает прочие исходные данные\n"
-            "как ИМЯ=ЗНАЧЕНИЕ, например:\n  ";
+    text += " в первой\n"
+            "строке (ФАЙЛ '-' - стандартный ввод); --sweep: прочие данные ИМЯ=ЗНАЧЕНИЕ\n  ";
     text += example;
-    text += "\nРезультаты выводятся таблицей. Код завершения: 0 - рассчитаны все варианты,\n"
-            "1 - есть варианты с ошибкой, 2 - неверный аргумент или файл.\n\n";
+    text += "\nРезультаты - в стандартный вывод; код 0, или 1, если в варианте ошибка.\n\n";
   } else {
-    text = "Parameter studies: --table FILE reads a table (- for standard input) whose\n"
-           "first line names the columns ";
+    text = "Studies: --table reads a table whose first line names the columns ";
     text += inputs;
-    text += "; --sweep takes the other inputs as\n"
-            "NAME=VALUE, for example:\n  ";
+    text += "\n(FILE '-' is standard input); --sweep takes the other inputs as NAME=VALUE:\n  ";
     text += example;
-    text += "\nThe results go to standard output as a table. Exit status: 0 when every case\n"
-            "was computed, 1 when a case has a fault, 2 for a wrong argument or file.\n\n";
+    text += "\nResults go to standard output; exit status 0, or 1 when a case has a fault.\n\n";
   }
   return text;
 }

@@ -33,6 +33,6 @@ studies::CaseResult ComputeCase(std::span<const float> in) {
 
 int main(int argc, char* argv[]) {
   if (auto status = cli::HandleArguments(cli::LoadcalcCommand(), argc, argv)) return *status;
-  if (argc > 1) return studies::StudyMain(studies::kLoadMode, ComputeCase, argc, argv);
+  if (auto status = studies::StudyMain(studies::kLoadMode, ComputeCase, argc, argv)) return *status;
   loadcalc::RunDialogue();
 }

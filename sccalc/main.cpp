@@ -32,6 +32,6 @@ studies::CaseResult ComputeCase(std::span<const float> in) {
 
 int main(int argc, char* argv[]) {
   if (auto status = cli::HandleArguments(cli::SccalcCommand(), argc, argv)) return *status;
-  if (argc > 1) return studies::StudyMain(studies::kShortCircuitMode, ComputeCase, argc, argv);
+  if (auto status = studies::StudyMain(studies::kShortCircuitMode, ComputeCase, argc, argv)) return *status;
   sccalc::RunDialogue();
 }

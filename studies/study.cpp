@@ -327,8 +327,13 @@ std::optional<StudyOptions> ParseStudyOptions(const Mode& mode, std::span<const 
     error = std::move(message);
     return std::nullopt;
   };
+  bool operands_only = false;  // after "--"
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string_view a = args[i];
+    if (a == "--" && !operands_only) {
+      operands_only = true;
+      continue;
+    }
     // --name VALUE or --name=VALUE.
     auto value_of = [&](std::string_view option, std::string& value) -> int {
       if (a == option) {
@@ -344,7 +349,23 @@ std::optional<StudyOptions> ParseStudyOptions(const Mode& mode, std::span<const 
     };
     std::string value;
     int got = 0;
-    if ((got = value_of("--table", value)) != 0) {
+    const bool assignment = a.find('=') != std::string_view::npos && (operands_only || !a.starts_with("-"));
+    if (assignment) {
+      std::string_view name = a.substr(0, a.find('='));
+      auto input = InputOfHeading(mode, name);
+      if (!input) return fail(Quoted(name) + " is not an input of " + std::string(mode.program) + " (" + InputNames(mode) + ")");
+      if (given[*input]) return fail(std::string(mode.inputs[*input].name) + " is given twice");
+      std::string text(a.substr(a.find('=') + 1));
+      CellValue v = CellConverter().Convert(text, '.');
+      if (v.fault != CellFault::None) {
+        return fail(std::string(a) + ": " + (v.fault == CellFault::Overflow ? "too large for a single value" : "not a number"));
+      }
+      given[*input] = true;
+      o.fixed.emplace_back(*input, std::move(text));
+      any = true;
+    } else if (operands_only) {
+      return fail("unknown argument '" + std::string(a) + "'");
+    } else if ((got = value_of("--table", value)) != 0) {
       if (got < 0 || value.empty()) return fail("--table wants a file (- for standard input)");
       if (have_table) return fail("--table is given twice");
       o.table = value;
@@ -362,21 +383,8 @@ std::optional<StudyOptions> ParseStudyOptions(const Mode& mode, std::span<const 
       if (got < 0 || value.empty()) return fail("--plot-x wants a column name");
       o.plot_x = value;
       any = true;
-    } else if (!a.starts_with("-") && a.find('=') != std::string_view::npos) {
-      std::string_view name = a.substr(0, a.find('='));
-      auto input = InputOfHeading(mode, name);
-      if (!input) return fail(Quoted(name) + " is not an input of " + std::string(mode.program) + " (" + InputNames(mode) + ")");
-      if (given[*input]) return fail(std::string(mode.inputs[*input].name) + " is given twice");
-      std::string text(a.substr(a.find('=') + 1));
-      CellValue v = CellConverter().Convert(text, '.');
-      if (v.fault != CellFault::None) {
-        return fail(std::string(a) + ": " + (v.fault == CellFault::Overflow ? "too large for a single value" : "not a number"));
-      }
-      given[*input] = true;
-      o.fixed.emplace_back(*input, std::move(text));
-      any = true;
     } else {
-      return fail("unknown argument " + Quoted(a));
+      return fail("unknown argument '" + std::string(a) + "'");
     }
   }
   if (!any) return std::nullopt;
@@ -406,24 +414,6 @@ std::optional<StudyOptions> ParseStudyOptions(const Mode& mode, std::span<const 
   return o;
 }
 
-std::string StudyHelp(const Mode& mode) {
-  std::string names = InputNames(mode);
-  std::string results;
-  for (std::string_view r : mode.results) AddTo(results, " ", r);
-  std::string p(mode.program);
-  return "Parameter studies (the dialogue's own arithmetic, one case per row):\n"
-         "  --table FILE            compute every row of a table of cases (- for standard input):\n"
-         "                          columns " + names + " by name, delimiter comma, semicolon\n"
-         "                          (decimal comma) or tab; results " + results + " and a\n"
-         "                          column \"" + std::string(kOutcomeHeading) + "\" are added; written to standard output\n"
-         "  --sweep NAME=FROM:TO:STEP  step one input, the others given as NAME=VALUE\n"
-         "  --plot FILE.svg         also draw U, U1 and U2 with the 250 V line\n"
-         "  --plot-x COLUMN         with --table: plot against COLUMN, not the row number\n"
-         "Exit status: 0 every case computed, 1 some case ended with a fault, 2 usage or file error.\n"
-         "Example: " + p + " --sweep A=10:1000:10 " +
-         (mode.inputs.size() == 6 ? "S=0.01 R=10 L=25 N=5 P=2" : "S=0.01 R=10 I=1000") + " --plot u.svg\n";
-}
-
 int RunStudy(const Mode& mode, const StudyOptions& options, const ComputeCase& compute, int out_fd,
              int err_fd) {
   Messages messages(mode, err_fd);
@@ -435,18 +425,15 @@ int RunStudy(const Mode& mode, const StudyOptions& options, const ComputeCase& c
 
 namespace studies {
 
-int StudyMain(const Mode& mode, const ComputeCase& compute, int argc, char** argv) {
+std::optional<int> StudyMain(const Mode& mode, const ComputeCase& compute, int argc, char** argv) {
   std::vector<std::string_view> args(argv + 1, argv + argc);
-  Messages messages(mode, STDERR_FILENO);
-  for (std::string_view a : args) {
-    if (a == "--help" || a == "-h") {
-      FdSink(STDOUT_FILENO).Write("Usage: " + std::string(mode.program) + " [OPTION]...\n" + StudyHelp(mode));
-      return 0;
-    }
-  }
   std::string error;
   std::optional<StudyOptions> options = ParseStudyOptions(mode, args, error);
-  if (!options) return messages.Fail(kUsageError, error.empty() ? "no study options" : error);
+  if (!options) {
+    if (error.empty()) return std::nullopt;
+    Messages(mode, STDERR_FILENO).Fail(kUsageError, error + "; see '" + std::string(mode.program) + " --help'");
+    return kUsageError;
+  }
   return RunStudy(mode, *options, compute, STDOUT_FILENO, STDERR_FILENO);
 }
 

@@ -42,9 +42,6 @@ struct StudyOptions {
 std::optional<StudyOptions> ParseStudyOptions(const Mode& mode, std::span<const std::string_view> args,
                                               std::string& error);
 
-// The lines of --help for the study options.
-std::string StudyHelp(const Mode& mode);
-
 // Exit statuses of a study.
 inline constexpr int kAllComputed = 0;
 inline constexpr int kSomeFaulted = 1;
@@ -59,8 +56,9 @@ int RunStudy(const Mode& mode, const StudyOptions& options, const ComputeCase& c
 
 namespace studies {
 
-// The whole command line of a program started with arguments: the study's
-// options, a usage error, or --help. Returns the exit status.
-int StudyMain(const Mode& mode, const ComputeCase& compute, int argc, char** argv);
+// A program's arguments once --help, --version and unknown options are dealt
+// with: runs the study they ask for and returns its exit status, or a usage error
+// (one line on standard error, status 2); nothing when they ask for no study.
+std::optional<int> StudyMain(const Mode& mode, const ComputeCase& compute, int argc, char** argv);
 
 }  // namespace studies

@@ -151,6 +151,7 @@ TEST(Arguments, HelpOnATerminalLeavesItAsItWas) {
     PtyOptions o;
     o.argv = {p.path, "--help"};
     o.env.unset = {"DISPLAY", "WAYLAND_DISPLAY"};
+    o.rows = 50;  // the whole help stays on the screen
     PtySession s(o);
     ASSERT_TRUE(s.Start());
     EXPECT_EQ(s.WaitForExit(), ExitStatus::Exited(0));

@@ -507,6 +507,26 @@ TEST_F(TempDir, SweepUsageErrors) {
   }
 }
 
+TEST(StudyArguments, HelpNamesTheOptionsAndUsageErrorsPointToIt) {
+  for (const Calculator* calc : {&kLoad, &kShortCircuit}) {
+    PipedOptions o;
+    o.argv = {calc->path, "--help"};
+    o.env = {{{"LC_ALL", "C.UTF-8"}}, {"LANGUAGE"}};
+    PipedResult help = RunPiped(o);
+    EXPECT_EQ(help.status, ExitStatus::Exited(0));
+    for (const char* option : {"--table FILE", "--sweep NAME=FROM:TO:STEP", "--plot FILE.svg", "--plot-x COLUMN"}) {
+      EXPECT_NE(help.out.find(option), std::string::npos) << option;
+    }
+    std::string name = calc == &kLoad ? "loadcalc" : "sccalc";
+    o.argv = {calc->path, "--table", "a.csv", "S=1"};
+    PipedResult bad = RunPiped(o);
+    EXPECT_EQ(bad.status, ExitStatus::Exited(2));
+    EXPECT_EQ(bad.err, name + ": NAME=VALUE goes with --sweep; a table gives the inputs in its columns; see '" + name +
+                           " --help'\n");
+    EXPECT_EQ(bad.out, "");
+  }
+}
+
 // ---- Plots ---------------------------------------------------------------
 
 std::string Shell(const std::string& command) {

@@ -39,6 +39,12 @@ TEST(StudyOptions, TableAndSweepForms) {
   ASSERT_TRUE(sc) << error;
   EXPECT_EQ(sc->swept, 2u);
   EXPECT_TRUE(Parse(kLoadMode, {"--table", "-"}, error)) << error;
+  // After "--" only NAME=VALUE, even one that begins with a minus.
+  auto after = Parse(kShortCircuitMode, {"--sweep", "A=1:2:1", "--", "S=0.01", "R=10", "I=-5"}, error);
+  ASSERT_TRUE(after) << error;
+  EXPECT_EQ(after->fixed.back().second, "-5");
+  EXPECT_FALSE(Parse(kShortCircuitMode, {"--"}, error));
+  EXPECT_EQ(error, "") << "no study: the dialogue";
 }
 
 TEST(StudyOptions, UsageErrors) {
@@ -56,8 +62,9 @@ TEST(StudyOptions, UsageErrors) {
       {&kLoadMode, {"--table", "a", "--plot-x", "km"}, "--plot-x goes with --plot"},
       {&kLoadMode, {"--table", "a", "S=1"}, "NAME=VALUE goes with --sweep"},
       {&kLoadMode, {"S=1"}, "NAME=VALUE goes with --sweep"},
-      {&kLoadMode, {"--frobnicate"}, "unknown argument \"--frobnicate\""},
-      {&kLoadMode, {"cases.csv"}, "unknown argument"},
+      {&kLoadMode, {"--frobnicate"}, "unknown argument '--frobnicate'"},
+      {&kLoadMode, {"cases.csv"}, "unknown argument 'cases.csv'"},
+      {&kLoadMode, {"--sweep", "A=1:2:1", "--", "--help"}, "unknown argument '--help'"},
       {&kLoadMode, {"--sweep", "A=1:2:1", "S=1", "R=1", "L=1", "N=1"}, "needs P=VALUE"},
       {&kLoadMode, {"--sweep", "A=1:2:1"}, "needs S=VALUE R=VALUE L=VALUE N=VALUE P=VALUE"},
       {&kShortCircuitMode, {"--sweep", "A=1:2:1", "S=1", "R=1", "L=1"}, "\"L\" is not an input of sccalc (S R I A)"},
@@ -78,15 +85,6 @@ TEST(StudyOptions, UsageErrors) {
     EXPECT_FALSE(Parse(*c.mode, c.args, error));
     EXPECT_NE(error.find(c.says), std::string::npos) << "got: " << error;
     EXPECT_EQ(error.find('\n'), std::string::npos) << "one line";
-  }
-}
-
-TEST(StudyOptions, HelpNamesEveryOption) {
-  for (const Mode* mode : {&kLoadMode, &kShortCircuitMode}) {
-    std::string help = StudyHelp(*mode);
-    for (const char* option : {"--table FILE", "--sweep NAME=FROM:TO:STEP", "--plot FILE.svg", "--plot-x COLUMN"}) {
-      EXPECT_NE(help.find(option), std::string::npos) << option;
-    }
   }
 }
 
