@@ -112,10 +112,7 @@ Form1::Form1(const QString& decimal_separator, QWidget* parent)
   Label2_ = MakeOutputBox(this, "Label2", QStringLiteral("Lk, длина с запасом"), Label4);
   Label3_ = MakeOutputBox(this, "Label3", QStringLiteral("Lk, длина с запасом, округлённая до кратной 5"), Label5);
   Label6_ = MakeOutputBox(this, "Label6", QStringLiteral("DL, разность длин"), Label7);
-  for (QWidget* caption : {static_cast<QWidget*>(Label4), static_cast<QWidget*>(Label5),
-                           static_cast<QWidget*>(Label7)}) {
-    caption->raise();  // over its box, as the captions of the entry boxes
-  }
+  for (QLabel* caption : {Label4, Label5, Label7}) caption->raise();  // over its box, as above
   placed_.push_back({Label2_, place::kLabel2});
   placed_.push_back({Label3_, place::kLabel3});
   placed_.push_back({Label6_, place::kLabel6});
