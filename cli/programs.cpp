@@ -127,7 +127,7 @@ const Command& SccalcCommand() {
 namespace {
 
 // Qt takes these itself; they are listed so that they are not refused.
-enum CableId : int { kDisplay = kFirstOwnId, kPlatform, kStyle };
+enum CableId : int { kDisplay = kFirstOwnId, kPlatform, kStyle, kSession };
 constexpr Option kCableOptions[] = {
     kHelpOption,
     kVersionOption,
@@ -135,6 +135,8 @@ constexpr Option kCableOptions[] = {
     {kPlatform, "", "-platform", "NAME",
      {"the window system plug-in: xcb, wayland, offscreen", "модуль оконной системы: xcb, wayland, offscreen"}},
     {kStyle, "", "-style", "NAME", {"the style of the controls, e.g. fusion", "стиль элементов окна, например fusion"}},
+    // A session manager restarts the programs of a saved session with it.
+    {kSession, "", "-session", "ID", {"the session to restore (from the session manager)", "восстанавливаемый сеанс (от диспетчера сеансов)"}},
 };
 
 }  // namespace
