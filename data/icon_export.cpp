@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QString>
 #include <QTextStream>
+#include <QVector>
 
 #include <cstdio>
 
@@ -20,9 +21,26 @@ int Fail(const char* what, const QString& file) {
   return 1;
 }
 
-// A palette image: every PNG reader shows it, and it keeps the colour count.
+// A palette image of exactly the image's own colours (Qt's own conversion would
+// snap them to a fixed palette): every PNG reader shows it, and it keeps the count.
 QImage Indexed(const QImage& image) {
-  return image.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither | Qt::AvoidDither);
+  QVector<QRgb> table;
+  QImage indexed(image.size(), QImage::Format_Indexed8);
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      QRgb pixel = image.pixel(x, y);
+      if (qAlpha(pixel) == 0) pixel = qRgba(0, 0, 0, 0);
+      qsizetype index = table.indexOf(pixel);
+      if (index < 0) {
+        if (table.size() == 256) return {};  // no palette image: the write fails
+        index = table.size();
+        table.append(pixel);
+        indexed.setColorTable(table);
+      }
+      indexed.setPixel(x, y, static_cast<uint>(index));
+    }
+  }
+  return indexed;
 }
 
 bool WritePng(const QImage& source, int scale, const QString& file) {
