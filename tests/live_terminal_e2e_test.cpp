@@ -2,7 +2,9 @@
 // changed before the program took it, a window resized while an entry is typed, a
 // job stopped and continued, signals during a long output, the screen's output
 // sent through another program. Rendered by a terminal emulator and read back.
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -292,6 +294,42 @@ TEST(Resize, LargerWindowDuringAnEntry) {
   EXPECT_EQ(s.Region(), (ScrollRegion{1, 30}));
 }
 
+// An entry wrapped over two lines, the window made wider: the prompt and the entry are
+// written again for the new width from where the prompt starts, and the line the old
+// layout used below is blank.
+TEST(Resize, WiderWindowLaysAWrappedEntryOutAgain) {
+  PtySession s({LOADCALC_PATH});
+  ASSERT_TRUE(s.Start());
+  ASSERT_TRUE(s.WaitForText(Trimmed(kPromptS)));
+  const std::string entry = Digits(100);
+  ASSERT_TRUE(s.Type(entry + Times(kLeft, 10)));
+  ASSERT_TRUE(WaitForLine(s, 2, entry.substr(52), {2, 39}));
+
+  s.Resize(25, 132);
+  ASSERT_TRUE(WaitForLine(s, 1, Cat({kPromptS, entry}), {1, Columns(kPromptS) + 91}));
+  ASSERT_TRUE(Settled(s));
+  EXPECT_EQ(s.Line(2), "");
+  ASSERT_TRUE(s.Type("x"));
+  ASSERT_TRUE(WaitForLine(s, 1, Cat({kPromptS, entry.substr(0, 90), "x", entry.substr(91)}),
+                          {1, Columns(kPromptS) + 92}));
+
+  // Narrower than the prompt and the entry: they wrap at the new width.
+  s.Resize(25, 50);
+  ASSERT_TRUE(s.WaitUntil([&] { return s.Line(3).size() == 28 && s.Line(4).empty(); }, kDefaultTimeout,
+                          "the entry over three lines of 50"));
+  ASSERT_TRUE(Settled(s));
+  std::vector<std::string> cells = Characters(Cat({kPromptS, entry.substr(0, 90), "x", entry.substr(91)}));
+  auto line = [&](std::size_t from, std::size_t to) {
+    std::string out;
+    for (std::size_t i = from; i < to && i < cells.size(); ++i) out += cells[i];
+    return out;
+  };
+  EXPECT_EQ(s.Line(1), line(0, 50));
+  EXPECT_EQ(s.Line(2), line(50, 100));
+  EXPECT_EQ(s.Line(3), line(100, 150));
+  EXPECT_EQ(s.Cursor(), (CursorPos{3, Columns(kPromptS) + 92 - 100}));
+}
+
 // A smaller window: the function-key line has the fields of the new width on the new
 // bottom line, and no line above it is lost to the old one.
 TEST(Resize, SmallerWindowDuringAnEntry) {
@@ -364,6 +402,33 @@ TEST(StopAndContinue, RedrawsThePromptAndTheEntryOnAFreshLine) {
   ASSERT_TRUE(s.WaitForText(kReturnPrompt));
   EXPECT_EQ(PressKeyUntilExit(s, "x"), ExitStatus::Exited(0));
   EXPECT_TRUE(SameTermios(s.TermiosBefore(), s.TermiosNow()));
+}
+
+// Entries from a pipe that has nothing yet, shown on the screen: a stop is not held up
+// until the next line comes.
+TEST(StopAndContinue, StopsWhileWaitingForAPipe) {
+  const std::string fifo = TempPath("calc-stop-fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  int writer = open(fifo.c_str(), O_RDWR | O_CLOEXEC);  // open both ways: never blocks
+  ASSERT_GE(writer, 0);
+  PtySession s(PtyOptions{.argv = {LOADCALC_PATH}, .stdin_mode = Stream::kFile, .stdin_file = fifo,
+                          .job_control = true});
+  ASSERT_TRUE(s.Start());
+  ASSERT_EQ(write(writer, "0.01\n", 5), 5);
+  ASSERT_TRUE(WaitForLine(s, 2, Trimmed(kPromptR), {2, Columns(kPromptR) + 1}));
+  ASSERT_TRUE(s.Signal(SIGTSTP));
+  ASSERT_TRUE(s.WaitForStop());
+  EXPECT_TRUE(s.WaitUntil([&] { return s.Region() == ScrollRegion{1, 25}; }, kDefaultTimeout,
+                          "the terminal given back"));
+  ASSERT_TRUE(s.Signal(SIGCONT));
+  ASSERT_TRUE(s.WaitUntil([&] { return s.Region() == ScrollRegion{1, 24}; }, kDefaultTimeout,
+                          "the screen taken again"));
+  const std::string rest = "10\n25\n5\n2\n100\n0\n";
+  ASSERT_EQ(write(writer, rest.data(), rest.size()), static_cast<ssize_t>(rest.size()));
+  close(writer);
+  EXPECT_EQ(s.WaitForExit(), ExitStatus::Exited(0));
+  EXPECT_TRUE(s.Contains(kQuestion)) << s.Dump();
+  std::remove(fifo.c_str());
 }
 
 // ---- Signals during a long output --------------------------------------------------

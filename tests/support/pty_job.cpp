@@ -23,14 +23,16 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: pty_job <program file> <argv...>\n");
     return 127;
   }
-  // The leader sets the foreground group from the background.
+  // The leader sets the foreground group from the background, on whichever standard
+  // descriptor is the terminal (standard input may be a pipe or a file).
   signal(SIGTTOU, SIG_IGN);
+  const int tty = isatty(STDIN_FILENO) ? STDIN_FILENO : isatty(STDOUT_FILENO) ? STDOUT_FILENO : STDERR_FILENO;
 
   pid_t child = fork();
   if (child < 0) return 127;
   if (child == 0) {
     setpgid(0, 0);
-    tcsetpgrp(STDIN_FILENO, getpid());
+    tcsetpgrp(tty, getpid());
     signal(SIGTTOU, SIG_DFL);
     close(4);
     execv(argv[1], argv + 2);
@@ -39,7 +41,7 @@ int main(int argc, char** argv) {
   }
   // Both sides set the group, so neither order of running loses it.
   setpgid(child, child);
-  tcsetpgrp(STDIN_FILENO, child);
+  tcsetpgrp(tty, child);
   dprintf(4, "%d\n", static_cast<int>(child));
   close(4);
 
