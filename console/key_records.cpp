@@ -1,0 +1,130 @@
+#include "key_records.h"
+
+#include "cp866.h"
+
+namespace console {
+namespace {
+
+using enum SpecialKey;
+namespace cs = control_state;
+
+constexpr std::uint8_t kBackspace = 8;
+constexpr char16_t kDel = 0x7F;
+
+struct VirtualKey {
+  std::uint16_t code;
+  SpecialKey key;
+};
+
+// The keys that give no character, plain and with Ctrl. The keypad without Num Lock
+// sends the same codes as the grey keys (without the enhanced bit).
+constexpr VirtualKey kSpecialKeys[] = {
+    {vk::kUp, Up},       {vk::kDown, Down},         {vk::kLeft, Left},     {vk::kRight, Right},
+    {vk::kHome, Home},   {vk::kEnd, End},           {vk::kInsert, Insert}, {vk::kDelete, Delete},
+    {vk::kPrior, PageUp}, {vk::kNext, PageDown},
+    {vk::kClear, Other}, {vk::kPause, Other},       {vk::kApps, Other},
+};
+
+bool IsModifier(std::uint16_t code) {
+  return code == vk::kShift || code == vk::kControl || code == vk::kMenu || code == vk::kCapital ||
+         code == vk::kNumLock || code == vk::kScroll || code == vk::kLWin || code == vk::kRWin ||
+         (code >= vk::kLShift && code <= vk::kRMenu);
+}
+
+bool FindSpecial(std::uint16_t code, SpecialKey& key) {
+  if (code >= vk::kF1 && code <= vk::kF12) {
+    key = static_cast<SpecialKey>(static_cast<int>(F1) + (code - vk::kF1));
+    return true;
+  }
+  if (code > vk::kF12 && code <= vk::kF24) {
+    key = Other;
+    return true;
+  }
+  for (const VirtualKey& entry : kSpecialKeys)
+    if (entry.code == code) {
+      key = entry.key;
+      return true;
+    }
+  return false;
+}
+
+// As the terminal decoder names the Ctrl forms.
+SpecialKey WithCtrl(SpecialKey key) {
+  switch (key) {
+    case Left: return CtrlLeft;
+    case Right: return CtrlRight;
+    case Home: return CtrlHome;
+    case End: return CtrlEnd;
+    case PageUp: return CtrlPageUp;
+    case PageDown: return CtrlPageDown;
+    default: return Other;
+  }
+}
+
+bool IsHighSurrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
+bool IsLowSurrogate(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+
+}  // namespace
+
+bool KeyRecordTranslator::Translate(const KeyRecord& record, Key& key) {
+  const char16_t unit = record.unit;
+  const bool alt = (record.control_state & (cs::kLeftAlt | cs::kRightAlt)) != 0;
+  const bool ctrl = (record.control_state & (cs::kLeftCtrl | cs::kRightCtrl)) != 0;
+  const bool shift = (record.control_state & cs::kShift) != 0;
+
+  if (!record.key_down) {
+    // Alt held while keypad digits are typed: the character comes with its release.
+    if (record.virtual_key != vk::kMenu || unit == 0) return false;
+  } else {
+    if (IsModifier(record.virtual_key) && unit == 0) return false;
+    if (record.virtual_key == vk::kCancel) {
+      key = Key::Special(CtrlBreak);
+      return true;
+    }
+    SpecialKey special;
+    if (FindSpecial(record.virtual_key, special)) {
+      // The keypad's digits and point with Num Lock come as characters, not here.
+      if (alt || shift)
+        special = Other;
+      else if (ctrl)
+        special = WithCtrl(special);
+      key = Key::Special(special);
+      return true;
+    }
+    // AltGr is Ctrl+Alt to the console; it types printable characters.
+    const bool alt_gr = alt && ctrl && unit >= 0x20 && unit != kDel;
+    if ((alt && !alt_gr) || (record.virtual_key == vk::kTab && (shift || ctrl)) || unit == 0) {
+      key = Key::Special(Other);
+      return true;
+    }
+  }
+
+  if (IsHighSurrogate(unit)) {
+    high_surrogate_ = unit;
+    return false;
+  }
+  // A first half without its second is dropped; the character after it counts.
+  high_surrogate_ = 0;
+  if (IsLowSurrogate(unit)) {
+    key = Key::Special(Refused);  // beyond the code page, whole pair or lone half
+    return true;
+  }
+  if (unit == kDel) {
+    key = Key::Char(kBackspace);
+    return true;
+  }
+  if (unit < 0x20) {
+    key = Key::Char(static_cast<std::uint8_t>(unit));
+    return true;
+  }
+  int code = UnicodeToCp866(unit);
+  // Graphic forms of the control codes are refused: the codes come from the keys.
+  if (code < 0x20) {
+    key = Key::Special(Refused);
+    return true;
+  }
+  key = Key::Char(static_cast<std::uint8_t>(code));
+  return true;
+}
+
+}  // namespace console
