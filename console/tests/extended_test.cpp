@@ -23,6 +23,22 @@ constexpr long double kHalfUlpOfMax = 0x1p16319L;
 constexpr long double kQuarterUlpOfMax = 0x1p16318L;
 constexpr long double kStoreLimit = 0x1p128L - 0x1p103L;
 
+// The caller's traps for overflow, division by zero, invalid operation and underflow:
+// glibc's call, or the x87 control word itself where the C library has none.
+void TrapFaults(bool on) {
+#if defined(__GLIBC__)
+  if (on)
+    feenableexcept(FE_OVERFLOW | FE_DIVBYZERO | FE_INVALID | FE_UNDERFLOW);
+  else
+    fedisableexcept(FE_ALL_EXCEPT);
+#else
+  std::uint16_t cw;
+  asm volatile("fnclex\n\tfnstcw %0" : "=m"(cw));
+  cw = on ? static_cast<std::uint16_t>(cw & ~0x001D) : static_cast<std::uint16_t>(cw | 0x003F);
+  asm volatile("fldcw %0" : : "m"(cw));
+#endif
+}
+
 const char* Name(Fault f) {
   switch (f) {
     case Fault::None: return "None";
@@ -166,6 +182,25 @@ TEST(ExtendedEnvironment, WorksInExtendedPrecisionWhateverTheCallerSet) {
   }
 }
 
+// The start of a run sets the unit itself: a start-up that left a 53-bit
+// significand (as some platforms' do), another rounding and traps on changes no long
+// double of the program.
+TEST(ExtendedEnvironment, TheRunsControlWordUndoesWhatTheStartUpChose) {
+  const std::uint16_t before = ControlWord();
+  asm volatile("fnclex");  // a flag left pending would trap at once
+  const std::uint16_t start_up = static_cast<std::uint16_t>((before & ~0x0F3F) | 0x0200 | 0x0C00 | 0x0020);
+  SetControlWord(start_up);
+  const std::uint16_t replaced = SetExtendedControlWord();
+  const std::uint16_t set = ControlWord();
+  volatile long double one = 1.0L, three = 3.0L;
+  const long double third = one / three;
+  SetControlWord(before);
+  EXPECT_EQ(replaced, start_up);
+  EXPECT_EQ(set & 0x0F3F, 0x033F) << std::hex << set;
+  EXPECT_EQ(third, 1.0L / 3.0L);
+  EXPECT_NE(static_cast<double>(third), third) << "more than a double's 53 bits";
+}
+
 TEST(ExtendedEnvironment, StatusFlagsDoNotLeakAndTrapsStayOff) {
   std::feclearexcept(FE_ALL_EXCEPT);
   EXPECT_EQ(CheckedMul(kMax, 2.0L).fault, Fault::Overflow);
@@ -182,12 +217,12 @@ TEST(ExtendedEnvironment, StatusFlagsDoNotLeakAndTrapsStayOff) {
   std::feclearexcept(FE_ALL_EXCEPT);
 
   // With the caller's traps on, an operation still faults by its result, not by a signal.
-  feenableexcept(FE_OVERFLOW | FE_DIVBYZERO | FE_INVALID | FE_UNDERFLOW);
+  TrapFaults(true);
   Checked overflow = CheckedMul(kMax, 2.0L);
   Checked cancel = CheckedSub(kMax, kMax);
   Checked tiny = CheckedMul(0x1p-10000L, 0x1p-7000L);
   Checked power = CheckedPow(10.0L, -5000.0L);
-  fedisableexcept(FE_ALL_EXCEPT);
+  TrapFaults(false);
   EXPECT_EQ(overflow.fault, Fault::Overflow);
   EXPECT_EQ(cancel.fault, Fault::None);
   EXPECT_EQ(tiny.fault, Fault::None);
