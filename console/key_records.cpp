@@ -127,4 +127,49 @@ bool KeyRecordTranslator::Translate(const KeyRecord& record, Key& key) {
   return true;
 }
 
+void AppendDecoderBytes(std::string& out, Key key) {
+  if (key.IsChar()) {
+    if (key.code < 0x20)
+      out += static_cast<char>(key.code);
+    else
+      AppendUtf8(out, Cp866ToUnicode(key.code));
+    return;
+  }
+  switch (key.special) {
+    case Up: out += "\x1b[A"; return;
+    case SpecialKey::Down: out += "\x1b[B"; return;
+    case Right: out += "\x1b[C"; return;
+    case Left: out += "\x1b[D"; return;
+    case Home: out += "\x1b[H"; return;
+    case End: out += "\x1b[F"; return;
+    case Insert: out += "\x1b[2~"; return;
+    case Delete: out += "\x1b[3~"; return;
+    case PageUp: out += "\x1b[5~"; return;
+    case PageDown: out += "\x1b[6~"; return;
+    case CtrlLeft: out += "\x1b[1;5D"; return;
+    case CtrlRight: out += "\x1b[1;5C"; return;
+    case CtrlHome: out += "\x1b[1;5H"; return;
+    case CtrlEnd: out += "\x1b[1;5F"; return;
+    case CtrlPageUp: out += "\x1b[5;5~"; return;
+    case CtrlPageDown: out += "\x1b[6;5~"; return;
+    case F1: out += "\x1bOP"; return;
+    case F2: out += "\x1bOQ"; return;
+    case F3: out += "\x1bOR"; return;
+    case F4: out += "\x1bOS"; return;
+    case F5: out += "\x1b[15~"; return;
+    case F6: out += "\x1b[17~"; return;
+    case F7: out += "\x1b[18~"; return;
+    case F8: out += "\x1b[19~"; return;
+    case F9: out += "\x1b[20~"; return;
+    case F10: out += "\x1b[21~"; return;
+    case F11: out += "\x1b[23~"; return;
+    case F12: out += "\x1b[24~"; return;
+    case CtrlBreak: out += '\x03'; return;
+    case Refused: out += '\xff'; return;
+    case None:
+    case Other: break;
+  }
+  out += "\x1b[E";  // the keypad's 5: a key without a meaning of its own
+}
+
 }  // namespace console

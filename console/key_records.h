@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "keys.h"
 
@@ -93,5 +94,14 @@ class KeyRecordTranslator {
  private:
   char16_t high_surrogate_ = 0;
 };
+
+// Appends bytes from which the terminal decoder (with the UTF-8 encoding) gives
+// `key` back: the console layer hands the keys of the records to number entry in
+// the same form as a terminal's. Characters in UTF-8, special keys as xterm
+// sequences. Two keys have no sequence of their own: Ctrl+Break becomes Ctrl+C, which
+// the dialogue treats alike (a break in number entry, an answer that is not "0"),
+// and a refused character a byte that starts no UTF-8 character. Esc is the lone
+// byte 27: the caller lets the decoder's wait for more expire before the next key.
+void AppendDecoderBytes(std::string& out, Key key);
 
 }  // namespace console

@@ -20,6 +20,9 @@ bool IsConsole(Channel channel);
 
 // The encoding of texts: the locale's (code page 866, or UTF-8 for every other codeset).
 Encoding LocaleEncoding();
+// How stream output ends its lines: the system's convention.
+std::string_view StreamLineEnd();
+
 // Whether the terminal is the Linux console, which has its own cursor-shape sequence.
 bool IsLinuxConsole();
 

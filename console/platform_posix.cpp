@@ -177,6 +177,8 @@ Encoding LocaleEncoding() {
   return Encoding::Utf8;
 }
 
+std::string_view StreamLineEnd() { return "\n"; }
+
 bool IsLinuxConsole() {
   const char* term = std::getenv("TERM");
   return term && std::strcmp(term, "linux") == 0;

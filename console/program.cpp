@@ -48,7 +48,7 @@ void WriteNo87(bool screen_output) {
   while (*value == ' ') ++value;
   if (!*value) return;
   std::string text(value);
-  text += screen_output ? "\r\n" : "\n";
+  text += screen_output ? std::string_view("\r\n") : platform::StreamLineEnd();
   platform::Write(Channel::Output, text);
 }
 
@@ -124,7 +124,7 @@ void StartProgram(std::string_view module_name) {
     parts.screen.emplace(TerminalScreen{std::move(screen), channel});
   }
   if (!screen_output || !console) {
-    parts.stream.emplace(encoding);
+    parts.stream.emplace(encoding, platform::StreamLineEnd());
     parts.stream_sink = std::make_unique<ChannelSink>(Channel::Output);
   }
   parts.ending = std::make_unique<ProgramEnding>();

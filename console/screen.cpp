@@ -190,7 +190,7 @@ void Stream::PutKnownText(Text text) {
 }
 
 void Stream::NewLine() {
-  out_ += '\n';
+  out_ += line_end_;
   column_ = 1;
 }
 

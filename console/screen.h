@@ -135,7 +135,9 @@ class Stream final : public TextOutput {
  public:
   static constexpr int kWidth = 80;
 
-  explicit Stream(Encoding encoding) : encoding_(encoding) {}
+  // `line_end`: what NewLine writes, the platform's convention (LF, or CR LF).
+  explicit Stream(Encoding encoding, std::string_view line_end = "\n")
+      : encoding_(encoding), line_end_(line_end) {}
 
   // The column the next character would take, from 1; it can lie past kWidth + 1.
   int column() const override { return column_; }
@@ -150,6 +152,7 @@ class Stream final : public TextOutput {
 
  private:
   Encoding encoding_;
+  std::string_view line_end_;  // a literal
   int column_ = 1;
 };
 

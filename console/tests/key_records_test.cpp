@@ -111,10 +111,12 @@ const std::vector<Case>& Cases() {
       {"Ctrl+Shift+Right", Press(vk::kRight, kCtrl | kShift | kGrey), S(Other), "\x1b[1;6C"},
       {"Alt+Left", Press(vk::kLeft, kAlt | kGrey), S(Other), "\x1b[1;3D"},
       {"Shift+Tab", Press(vk::kTab, kShift, u'\t'), S(Other), "\x1b[Z"},
-      {"Alt+x", Press('X', kAlt, u'x'), S(Other), "\x1bx"},
-      {"right Alt+x without Ctrl", Press('X', cs::kRightAlt, u'x'), S(Other), "\x1bx"},
-      {"Alt+Enter", Press(vk::kReturn, kAlt, u'\r'), S(Other), "\x1b\r"},
-      {"Alt+Backspace", Press(vk::kBack, kAlt, u'\b'), S(Other), "\x1b\x7f"},
+      // A terminal sends Alt with a character as ESC and the character, which it
+      // cannot tell from Esc typed before it; the console can: a key without one.
+      {"Alt+x", Press('X', kAlt, u'x'), S(Other), std::nullopt},
+      {"right Alt+x without Ctrl", Press('X', cs::kRightAlt, u'x'), S(Other), std::nullopt},
+      {"Alt+Enter", Press(vk::kReturn, kAlt, u'\r'), S(Other), std::nullopt},
+      {"Alt+Backspace", Press(vk::kBack, kAlt, u'\b'), S(Other), std::nullopt},
       {"Ctrl+Alt+letter that types nothing", Press('Q', kCtrl | kAlt, 0), S(Other), std::nullopt},
       {"Ctrl+digit that types nothing", Press('1', kCtrl, 0), S(Other), std::nullopt},
       // AltGr types the characters of European layouts.
@@ -195,6 +197,55 @@ TEST(KeyRecordsSurrogates, APairIsOneRefusedKey) {
   // A lone second half.
   ASSERT_TRUE(translator.Translate(Press(0, 0, 0xDE00), key));
   EXPECT_EQ(key, S(Refused));
+}
+
+// Every key the records give reaches number entry through the terminal decoder:
+// each must come out of it as it went in, also one right after another.
+TEST(KeyRecordsDecoderBytes, EveryKeyComesBackFromTheDecoder) {
+  std::vector<Key> keys;
+  for (int c = 0; c < 256; ++c)
+    if (c != 27) keys.push_back(C(static_cast<unsigned char>(c)));
+  for (int k = static_cast<int>(Up); k <= static_cast<int>(Refused); ++k)
+    if (static_cast<SpecialKey>(k) != CtrlBreak) keys.push_back(S(static_cast<SpecialKey>(k)));
+  std::string bytes;
+  for (Key key : keys) {
+    AppendDecoderBytes(bytes, key);
+    AppendDecoderBytes(bytes, C('x'));  // a character right after: nothing joins it
+  }
+  KeyDecoder decoder;
+  decoder.Feed(bytes);
+  decoder.Expire();
+  for (Key key : keys) {
+    Key got;
+    ASSERT_TRUE(decoder.Next(got)) << ::testing::PrintToString(key);
+    EXPECT_EQ(got, key);
+    ASSERT_TRUE(decoder.Next(got));
+    EXPECT_EQ(got, C('x')) << "after " << ::testing::PrintToString(key);
+  }
+  Key rest;
+  EXPECT_FALSE(decoder.Next(rest));
+}
+
+TEST(KeyRecordsDecoderBytes, EscIsEscOnceTheWaitExpires) {
+  std::string bytes;
+  AppendDecoderBytes(bytes, C(27));
+  KeyDecoder decoder;
+  decoder.Feed(bytes);
+  EXPECT_TRUE(decoder.Incomplete());
+  decoder.Expire();
+  Key key;
+  ASSERT_TRUE(decoder.Next(key));
+  EXPECT_EQ(key, C(27));
+}
+
+TEST(KeyRecordsDecoderBytes, CtrlBreakBreaksAsCtrlCDoes) {
+  std::string bytes;
+  AppendDecoderBytes(bytes, S(CtrlBreak));
+  KeyDecoder decoder;
+  decoder.Feed(bytes);
+  Key key;
+  ASSERT_TRUE(decoder.Next(key));
+  EXPECT_EQ(key, C(3));
 }
 
 }  // namespace
