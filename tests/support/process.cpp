@@ -14,6 +14,8 @@
 #include <set>
 #include <sstream>
 
+#include <gtest/gtest.h>
+
 #include "child_setup.h"
 
 extern char** environ;
@@ -250,7 +252,69 @@ void CloseFd(int& fd) {
 
 }  // namespace
 
+namespace {
+
+PipedResult RunDirect(const PipedOptions& options);
+
+struct ProgramRunner {
+  std::vector<std::string> prefix;
+  bool crlf_line_ends = false;
+};
+ProgramRunner& Runner() {
+  static ProgramRunner runner;
+  return runner;
+}
+
+// Checks that every LF of `bytes` ends a CR LF pair and gives them back with LF line
+// ends. A bare LF fails the running test: it is not the platform's line end.
+std::string WithLfLineEnds(std::string_view bytes, std::string_view where) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r'))
+      ADD_FAILURE() << where << ": a line end without CR at byte " << i << ": "
+                    << Escaped(bytes.substr(i >= 40 ? i - 40 : 0, 60));
+    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
+    out += bytes[i];
+  }
+  return out;
+}
+
+}  // namespace
+
+void SetProgramRunner(std::vector<std::string> prefix, bool crlf_line_ends) {
+  Runner() = {std::move(prefix), crlf_line_ends};
+}
+
 PipedResult RunPiped(const PipedOptions& options) {
+  const ProgramRunner& runner = Runner();
+  if (runner.prefix.empty()) return RunDirect(options);
+  PipedOptions through = options;
+  through.argv = runner.prefix;
+  through.argv.insert(through.argv.end(), options.argv.begin(), options.argv.end());
+  PipedResult r = RunDirect(through);
+  if (!runner.crlf_line_ends) return r;
+  r.out = WithLfLineEnds(r.out, "standard output");
+  if (options.stdout_file) {
+    std::string bytes;
+    if (std::FILE* f = std::fopen(options.stdout_file->c_str(), "rb")) {
+      char buffer[4096];
+      std::size_t n;
+      while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
+      std::fclose(f);
+    }
+    bytes = WithLfLineEnds(bytes, *options.stdout_file);
+    if (std::FILE* f = std::fopen(options.stdout_file->c_str(), "wb")) {
+      std::fwrite(bytes.data(), 1, bytes.size(), f);
+      std::fclose(f);
+    }
+  }
+  return r;
+}
+
+namespace {
+
+PipedResult RunDirect(const PipedOptions& options) {
   detail::IgnoreSigpipeOnce();
   PipedResult result;
   detail::ExecPlan plan = detail::MakeExecPlan(options.argv, options.env);
@@ -374,6 +438,8 @@ PipedResult RunPiped(const PipedOptions& options) {
   if (!exec_error.empty()) result.error = exec_error;
   return result;
 }
+
+}  // namespace
 
 PipedResult RunPiped(std::vector<std::string> argv, std::string input, Environment env) {
   PipedOptions options;

@@ -84,6 +84,14 @@ std::ostream& operator<<(std::ostream& os, const PipedResult& r);
 // captured, killed when the timeout passes. Never throws for the child's faults.
 PipedResult RunPiped(const PipedOptions& options);
 
+// Every program that RunPiped starts from now on is run through `prefix` first (an
+// emulator such as Wine, given the program's file). With `crlf_line_ends`, its
+// output must end its lines with CR LF, the convention of its platform: RunPiped
+// fails the running test at a bare LF, and hands the output on (in its capture or in
+// the stdout_file) with LF line ends, so that the same expectations hold byte for
+// byte apart from the line ends.
+void SetProgramRunner(std::vector<std::string> prefix, bool crlf_line_ends);
+
 // Shorthand: the program with the given standard input bytes.
 PipedResult RunPiped(std::vector<std::string> argv, std::string input,
                      Environment env = {});
