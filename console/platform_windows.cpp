@@ -410,6 +410,17 @@ long Read(Channel channel, char* buffer, std::size_t capacity, int timeout_ms) {
   return static_cast<long>(n);
 }
 
+bool IsSeekable(Channel channel) {
+  if (channel == Channel::Console || IsConsole(channel)) return false;
+  return ::GetFileType(StdHandle(channel)) == FILE_TYPE_DISK;
+}
+
+void GiveBack(Channel channel, std::size_t count) {
+  LARGE_INTEGER back;
+  back.QuadPart = -static_cast<LONGLONG>(count);
+  ::SetFilePointerEx(StdHandle(channel), back, nullptr, FILE_CURRENT);
+}
+
 void DiscardTypedAhead(Channel channel) {
   if (!IsKeyboard(channel)) return;
   ::FlushConsoleInputBuffer(g_console_in);
@@ -425,6 +436,12 @@ void PublishScreen(Channel, const escapes::TerminalState& state) {
   g_published_height = state.height;
   g_published_function_key_line = state.function_key_line;
   g_published = true;
+}
+
+// The control handler reads no more than the published state: nothing to hold off.
+void WriteScreen(Channel channel, std::string_view bytes, const escapes::TerminalState& state) {
+  Write(channel, bytes);
+  PublishScreen(channel, state);
 }
 
 void WithdrawScreen() { g_published = false; }

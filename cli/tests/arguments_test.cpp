@@ -178,7 +178,14 @@ TEST(LanguageOf, AsTheMessageCataloguesChoose) {
       {"ru", nullptr, nullptr, nullptr, Language::kEnglish},
   };
   for (const Case& c : cases) {
-    auto show = [](const char* s) { return s ? "'" + std::string(s) + "'" : std::string("unset"); };
+    // Appended piece by piece: GCC 12 sees a false overlap in "'" + std::string(s).
+    auto show = [](const char* s) {
+      if (!s) return std::string("unset");
+      std::string quoted(1, '\'');
+      quoted += s;
+      quoted += '\'';
+      return quoted;
+    };
     EXPECT_EQ(LanguageOf(c.language, c.lc_all, c.lc_messages, c.lang), c.expected)
         << "LANGUAGE=" << show(c.language) << " LC_ALL=" << show(c.lc_all) << " LC_MESSAGES=" << show(c.lc_messages)
         << " LANG=" << show(c.lang);

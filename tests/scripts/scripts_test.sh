@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The project's scripts, run from a copy whose path holds blanks, with fake cmake,
-# ctest, dpkg-query, apt-get and apt-config early on PATH: a failed build must
+# ctest, dpkg-query, apt-get, apt-config and the cross strip early on PATH: a failed build must
 # stop scripts/run, the scripts' own messages must stay off the program's output,
 # scripts/setup must wait for apt's lock for a bounded time, and scripts/test must
 # report every run and its closing line.
@@ -31,8 +31,9 @@ trap cleanup EXIT
 
 root="$tmp/a checkout with 'blanks'"
 mkdir -p "$root" "$tmp/fake bin" "$tmp/apt/lists" "$tmp/apt/archives" "$tmp/apt/dpkg"
-cp -r "$source_dir/scripts" "$root/"
-for tool in cmake ctest dpkg-query apt-get apt-config id; do
+# scripts/windows reads the version from CMakeLists.txt and packs windows/README.txt.
+cp -r "$source_dir/scripts" "$source_dir/windows" "$source_dir/CMakeLists.txt" "$root/"
+for tool in cmake ctest dpkg-query apt-get apt-config id x86_64-w64-mingw32-strip; do
   cp "$here/fake-$tool" "$tmp/fake bin/$tool"
 done
 export PATH="$tmp/fake bin:$PATH" FAKE_APT="$tmp/apt" FAKE_LOG="$tmp/log"
@@ -123,16 +124,25 @@ stop_holder
 case="test: every run passes"
 run "" "$root/scripts/test"
 [ "$status" = 0 ] || bad "status $status: $(cat "$tmp/out" "$tmp/err")"
-[ "$(tail -n 1 "$tmp/out")" = "14 passed, 0 failed" ] || bad "closing line: $(tail -n 1 "$tmp/out")"
+[ "$(tail -n 1 "$tmp/out")" = "21 passed, 0 failed" ] || bad "closing line: $(tail -n 1 "$tmp/out")"
 grep -qxF -- "$root" "$FAKE_LOG/cmake" || bad "cmake did not get the root as one argument"
 grep -qF -- "--test-dir $root/build/asan" "$FAKE_LOG/ctest" || bad "ctest calls: $(cat "$FAKE_LOG/ctest")"
+grep -qF -- "--test-dir $root/build/windows" "$FAKE_LOG/ctest" || bad "no Wine run: $(cat "$FAKE_LOG/ctest")"
+[ -s "$root/dist/calculators-1.0.0.0-windows-x64.zip" ] || bad "no zip in dist: $(ls "$root/dist" 2>&1)"
 
 case="test: the first run fails"
 FAKE_CTEST_FAIL=test run "" "$root/scripts/test"
 [ "$status" = 1 ] || bad "status $status"
-[ "$(grep -c . "$FAKE_LOG/ctest")" = 2 ] || bad "the sanitizer run did not follow: $(cat "$FAKE_LOG/ctest")"
-has "$tmp/out" "13 passed, 1 failed" || bad "closing line: $(tail -n 2 "$tmp/out")"
+[ "$(grep -c . "$FAKE_LOG/ctest")" = 3 ] || bad "the sanitizer run did not follow: $(cat "$FAKE_LOG/ctest")"
+has "$tmp/out" "20 passed, 1 failed" || bad "closing line: $(tail -n 2 "$tmp/out")"
 [ "$(tail -n 1 "$tmp/out")" = "Failed: tests" ] || bad "last line: $(tail -n 1 "$tmp/out")"
+
+case="test: the Windows run fails"
+FAKE_CTEST_FAIL=windows run "" "$root/scripts/test"
+[ "$status" = 1 ] || bad "status $status"
+[ "$(grep -c . "$FAKE_LOG/ctest")" = 3 ] || bad "the other runs did not follow: $(cat "$FAKE_LOG/ctest")"
+has "$tmp/out" "20 passed, 1 failed" || bad "closing line: $(tail -n 2 "$tmp/out")"
+[ "$(tail -n 1 "$tmp/out")" = "Failed: Windows build and tests" ] || bad "last line: $(tail -n 1 "$tmp/out")"
 
 [ "$failures" = 0 ] || exit 1
 echo "all cases passed"
