@@ -337,7 +337,8 @@ bool IsLinuxConsole() { return false; }
 
 void IgnoreBrokenPipe() {}
 
-bool OpenConsole() {
+// The console's output needs no processing of its own here: every write is a call.
+bool OpenConsole(bool /*keep_output_processing*/) {
   g_console_in = ::CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                OPEN_EXISTING, 0, nullptr);
   g_console_out = ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -401,7 +402,16 @@ void Write(Channel channel, std::string_view bytes) {
   }
 }
 
-long Read(Channel channel, char* buffer, std::size_t capacity, int timeout_ms) {
+// No signals stop or resize the program on Windows: the console's window keeps its
+// buffer, and a stop from outside does not exist.
+bool EventsPending() { return false; }
+unsigned TakeEvents() { return 0; }
+void StopHere() {}
+void RetakeConsole() {}
+
+bool OutputIsPipe() { return ::GetFileType(StdHandle(Channel::Output)) == FILE_TYPE_PIPE; }
+
+long Read(Channel channel, char* buffer, std::size_t capacity, int timeout_ms, bool /*wake_on_signal*/) {
   if (IsKeyboard(channel)) return ReadKeys(buffer, capacity, timeout_ms);
   DWORD n = 0;
   DWORD want = static_cast<DWORD>(std::min<std::size_t>(capacity, 1 << 20));

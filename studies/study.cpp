@@ -5,12 +5,24 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <io.h>
+#endif
 
 #include "plot.h"
 #include "table.h"
 
 namespace studies {
 namespace {
+
+// Files as bytes: a table keeps its own line ends, which Windows would translate in
+// its text mode. No program is ever started, so close-on-exec is only a courtesy
+// where the system has it.
+#ifdef O_BINARY
+constexpr int kOpenFlags = O_BINARY;
+#else
+constexpr int kOpenFlags = O_CLOEXEC;
+#endif
 
 std::string Quoted(std::string_view s) {
   std::string out(1, '"');
@@ -78,7 +90,7 @@ class PlotFileOut {
   }
   bool Open(const std::string& path) {
     path_ = path;
-    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | kOpenFlags, 0666);
     return fd_ >= 0;
   }
   bool open() const { return fd_ >= 0; }
@@ -99,7 +111,7 @@ int RunTable(const Mode& mode, const StudyOptions& options, const ComputeCase& c
   const std::string& name = options.table;
   int fd = STDIN_FILENO;
   if (name != "-") {
-    fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    fd = ::open(name.c_str(), O_RDONLY | kOpenFlags);
     if (fd < 0) return messages.Fail(kUsageError, name + ": " + std::strerror(errno));
   }
   struct Closer {
@@ -426,6 +438,12 @@ int RunStudy(const Mode& mode, const StudyOptions& options, const ComputeCase& c
 namespace studies {
 
 std::optional<int> StudyMain(const Mode& mode, const ComputeCase& compute, int argc, char** argv) {
+#ifdef _WIN32
+  // The standard streams as bytes too.
+  ::_setmode(STDIN_FILENO, _O_BINARY);
+  ::_setmode(STDOUT_FILENO, _O_BINARY);
+  ::_setmode(STDERR_FILENO, _O_BINARY);
+#endif
   std::vector<std::string_view> args(argv + 1, argv + argc);
   std::string error;
   std::optional<StudyOptions> options = ParseStudyOptions(mode, args, error);
