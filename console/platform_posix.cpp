@@ -131,10 +131,45 @@ void InstallRecorder(int sig, void (*handler)(int)) {
   ::sigaction(sig, &action, nullptr);
 }
 
-// The signals that end the program, and those sent from outside that a screen
-// write holds off (the others come from the program itself).
-constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGABRT, SIGILL};
-constexpr int kHeldSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGTSTP, SIGCONT};
+// Every signal whose default action ends the process; the real-time ones are
+// added where they are used.
+constexpr int kEndingSignals[] = {
+    SIGTERM, SIGHUP,  SIGINT,    SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGXFSZ, SIGPROF, SIGVTALRM,
+    SIGSEGV, SIGBUS,  SIGFPE,    SIGABRT, SIGILL,  SIGSYS,  SIGTRAP,
+#ifdef SIGIO
+    SIGIO,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
+
+// A signal ignored when the program started stays ignored (`nohup`, a job started
+// with `&` by a shell without job control).
+bool IgnoredAtStart(int sig) {
+  struct sigaction before {};
+  return ::sigaction(sig, nullptr, &before) == 0 && before.sa_handler == SIG_IGN;
+}
+
+template <class Each>
+void ForEachEndingSignal(Each each) {
+  for (int sig : kEndingSignals) each(sig);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) each(sig);
+}
+
+// What a screen write holds off: every ending signal (a fault sent with kill too;
+// the write and the publishing cannot fault themselves), stop and continue.
+sigset_t HeldSignals() {
+  sigset_t held;
+  sigemptyset(&held);
+  ForEachEndingSignal([&](int sig) { sigaddset(&held, sig); });
+  sigaddset(&held, SIGTSTP);
+  sigaddset(&held, SIGCONT);
+  return held;
+}
 
 void InstallHandlers() {
   int wake[2];
@@ -142,10 +177,16 @@ void InstallHandlers() {
     g_wake_read = wake[0];
     g_wake_write = wake[1];
   }
-  struct sigaction action {};
-  sigemptyset(&action.sa_mask);
-  action.sa_handler = OnEndingSignal;
-  for (int sig : kEndingSignals) ::sigaction(sig, &action, nullptr);
+  static bool installed = false;
+  if (!installed) {
+    installed = true;
+    struct sigaction action {};
+    sigemptyset(&action.sa_mask);
+    action.sa_handler = OnEndingSignal;
+    ForEachEndingSignal([&](int sig) {
+      if (!IgnoredAtStart(sig)) ::sigaction(sig, &action, nullptr);
+    });
+  }
   InstallRecorder(SIGTSTP, OnStop);
   InstallRecorder(SIGCONT, OnContinue);
   InstallRecorder(SIGWINCH, OnResize);
@@ -316,10 +357,9 @@ void PublishScreen(Channel channel, const escapes::TerminalState& state) {
 }
 
 void WriteScreen(Channel channel, std::string_view bytes, const escapes::TerminalState& state) {
-  sigset_t handled, before;
-  sigemptyset(&handled);
-  for (int sig : kHeldSignals) sigaddset(&handled, sig);
-  ::sigprocmask(SIG_BLOCK, &handled, &before);
+  static const sigset_t held = HeldSignals();
+  sigset_t before;
+  ::sigprocmask(SIG_BLOCK, &held, &before);
   Write(channel, bytes);
   PublishScreen(channel, state);
   ::sigprocmask(SIG_SETMASK, &before, nullptr);

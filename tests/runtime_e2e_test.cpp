@@ -651,14 +651,44 @@ TEST_P(EndingSignal, GivesTheTerminalBack) {
   EXPECT_FALSE(SameTermios(s.TermiosBefore(), s.TermiosNow()));
   ASSERT_TRUE(s.Signal(GetParam()));
   EXPECT_EQ(s.WaitForExit(), ExitStatus::Signaled(GetParam()));
+  const CursorPos after_entry{2, Columns(kPromptL) + 3};
+  EXPECT_TRUE(s.WaitUntil([&] { return s.Cursor() == after_entry && s.Region() == ScrollRegion{1, 25}; },
+                          kDefaultTimeout, "the cursor after the entry, the whole screen scrolling"))
+      << s.Cursor();
   EXPECT_TRUE(ScreenIs(s, {"one", kPromptL + "12"}));
-  EXPECT_EQ(s.Cursor(), (CursorPos{2, Columns(kPromptL) + 3}));
   ExpectTerminalGivenBack(s);
 }
 
+// Every signal whose default action ends a process, the real-time ones included.
 INSTANTIATE_TEST_SUITE_P(FromOutside, EndingSignal,
-                         ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT),
-                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+                         ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
+                                           SIGXCPU, SIGXFSZ, SIGPROF, SIGVTALRM, SIGSYS, SIGTRAP, SIGIO,
+                                           SIGPWR, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGRTMIN + 1,
+                                           SIGRTMAX),
+                         [](const auto& info) {
+                           const char* name = sigabbrev_np(info.param);
+                           return name ? std::string(name) : "RT" + std::to_string(info.param);
+                         });
+
+// Started with SIGHUP ignored, as `nohup` starts a program: a hang-up ends nothing,
+// and the dialogue goes on to its normal end.
+TEST(IgnoredSignal, StaysIgnored) {
+  PtyOptions o = OnScreen({"TL:one", "INPUT:" + kPromptL});
+  o.argv.insert(o.argv.begin(), {"/bin/sh", "-c", "trap '' HUP; exec \"$0\" \"$@\""});
+  PtySession s(o);
+  ASSERT_TRUE(s.Start());
+  ASSERT_TRUE(s.WaitForText(kPromptShown));
+  ASSERT_TRUE(s.Type("7"));
+  ASSERT_TRUE(s.WaitUntil([&] { return s.Line(2) == kPromptL + "7"; }, kDefaultTimeout, "the typed entry"));
+  ASSERT_TRUE(s.Signal(SIGHUP));
+  ASSERT_TRUE(s.Type("\x14"));  // Ctrl+T: an answer shows the program is still there
+  ASSERT_TRUE(s.WaitUntil([&] { return s.Line(25).starts_with("1"); }, kDefaultTimeout, "the function-key line"));
+  EXPECT_TRUE(s.Status().running());
+  ASSERT_TRUE(s.Type("\r"));
+  EXPECT_EQ(s.WaitForExit(), ExitStatus::Exited(0));
+  EXPECT_TRUE(ScreenIs(s, {"one", kPromptL + "7", " 7"}));
+  ExpectTerminalGivenBack(s);
+}
 
 // Stopped by job control: the terminal is given back while stopped, raw mode and
 // the screen set-up are taken again when continued, the prompt and the entry are
