@@ -4,10 +4,17 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <langinfo.h>
 #include <unistd.h>
 #ifdef _WIN32
 #include <io.h>
 #endif
+
+#include <clocale>
+#include <cstdlib>
+
+#include "arguments.h"
+#include "cp866.h"
 
 #include "plot.h"
 #include "table.h"
@@ -37,6 +44,13 @@ void AddTo(std::string& list, std::string_view separator, std::string_view item)
   list += item;
 }
 
+std::string InputNames(const Mode& mode);
+
+std::string NotAnInput(const Mode& mode, std::string_view name, Language l) {
+  return Quoted(name) + Say(l, " is not an input of ", " - не исходная величина ") + std::string(mode.program) + " (" +
+         InputNames(mode) + ")";
+}
+
 std::string InputNames(const Mode& mode) {
   std::string out;
   for (const Input& in : mode.inputs) AddTo(out, " ", in.name);
@@ -46,16 +60,22 @@ std::string InputNames(const Mode& mode) {
 // Where messages go: one line each, with the program's name.
 class Messages {
  public:
-  Messages(const Mode& mode, int fd) : mode_(mode), fd_(fd) {}
+  Messages(const Mode& mode, int fd, Language language, console::Encoding encoding = console::Encoding::Utf8)
+      : mode_(mode), fd_(fd), language_(language), encoding_(encoding) {}
   int Fail(int status, const std::string& message) {
     std::string line = std::string(mode_.program) + ": " + message + "\n";
-    FdSink(fd_).Write(line);
+    FdSink(fd_).Write(encoding_ == console::Encoding::Cp866 ? console::Utf8ToCp866(line) : line);
     return status;
+  }
+  std::string Say(std::string_view english, std::string_view russian) const {
+    return studies::Say(language_, english, russian);
   }
 
  private:
   const Mode& mode_;
   int fd_;
+  Language language_;
+  console::Encoding encoding_;
 };
 
 std::string Trimmed(std::string_view s) {
@@ -120,7 +140,7 @@ int RunTable(const Mode& mode, const StudyOptions& options, const ComputeCase& c
       if (fd != STDIN_FILENO) ::close(fd);
     }
   } closer{fd};
-  const std::string shown = name == "-" ? "standard input" : name;
+  const std::string shown = name == "-" ? messages.Say("standard input", "стандартный ввод") : name;
 
   // Before waiting for more of a table that comes from a pipe, the results so far
   // go out. The writer exists only once the header is read.
@@ -136,7 +156,9 @@ int RunTable(const Mode& mode, const StudyOptions& options, const ComputeCase& c
   std::vector<std::string> header;
   if (!reader.ReadHeader(header)) {
     if (reader.failed()) return messages.Fail(kUsageError, shown + ": " + std::strerror(errno));
-    return messages.Fail(kUsageError, shown + ": the table is empty; its first line names the columns (" +
+    return messages.Fail(kUsageError, shown +
+                                          messages.Say(": the table is empty; its first line names the columns (",
+                                                       ": таблица пуста; её первая строка называет столбцы (") +
                                           InputNames(mode) + ")");
   }
   // Which column holds which input.
@@ -145,7 +167,8 @@ int RunTable(const Mode& mode, const StudyOptions& options, const ComputeCase& c
     auto input = InputOfHeading(mode, header[c]);
     if (!input) continue;
     if (column[*input] != SIZE_MAX) {
-      return messages.Fail(kUsageError, shown + ": two columns are named " + std::string(mode.inputs[*input].name) +
+      return messages.Fail(kUsageError, shown + messages.Say(": two columns are named ", ": два столбца названы ") +
+                                            std::string(mode.inputs[*input].name) +
                                             " (" + Quoted(header[column[*input]]) + " and " + Quoted(header[c]) + ")");
     }
     column[*input] = c;
@@ -155,15 +178,19 @@ int RunTable(const Mode& mode, const StudyOptions& options, const ComputeCase& c
     if (column[i] == SIZE_MAX) AddTo(missing, ", ", mode.inputs[i].name);
   }
   if (!missing.empty()) {
-    return messages.Fail(kUsageError, shown + ": no column " + missing + " (the columns " + InputNames(mode) +
-                                          " name the inputs)");
+    return messages.Fail(kUsageError, shown + messages.Say(": no column ", ": нет столбца ") + missing +
+                                          messages.Say(" (the columns ", " (исходные данные - столбцы ") +
+                                          InputNames(mode) + messages.Say(" name the inputs)", ")"));
   }
   std::size_t x_column = SIZE_MAX;
   if (!options.plot_x.empty()) {
     for (std::size_t c = 0; c < header.size() && x_column == SIZE_MAX; ++c) {
       if (NormalHeading(header[c]) == NormalHeading(options.plot_x)) x_column = c;
     }
-    if (x_column == SIZE_MAX) return messages.Fail(kUsageError, shown + ": no column " + Quoted(options.plot_x) + " for --plot-x");
+    if (x_column == SIZE_MAX) {
+      return messages.Fail(kUsageError, shown + messages.Say(": no column ", ": нет столбца ") + Quoted(options.plot_x) +
+                                            messages.Say(" for --plot-x", " для --plot-x"));
+    }
   }
   PlotFileOut plot_file;
   if (!options.plot.empty() && !plot_file.Open(options.plot)) {
@@ -239,7 +266,7 @@ int RunTable(const Mode& mode, const StudyOptions& options, const ComputeCase& c
   }
   writer_for_hook = nullptr;
   if (reader.failed()) return messages.Fail(kUsageError, shown + ": " + std::strerror(errno));
-  if (!out.Flush()) return messages.Fail(kUsageError, std::string("writing the results: ") + std::strerror(errno));
+  if (!out.Flush()) return messages.Fail(kUsageError, messages.Say("writing the results: ", "запись результатов: ") + std::strerror(errno));
 
   if (plot_file.open()) {
     PlotText text;
@@ -302,7 +329,7 @@ int RunSweep(const Mode& mode, const StudyOptions& options, const ComputeCase& c
     out.EndRecord();
     if (plot_file.open() && v.fault == CellFault::None) points.push_back(PointOf(mode, v.value, result));
   }
-  if (!out.Flush()) return messages.Fail(kUsageError, std::string("writing the results: ") + std::strerror(errno));
+  if (!out.Flush()) return messages.Fail(kUsageError, messages.Say("writing the results: ", "запись результатов: ") + std::strerror(errno));
 
   if (plot_file.open()) {
     PlotText text;
@@ -330,7 +357,7 @@ int RunSweep(const Mode& mode, const StudyOptions& options, const ComputeCase& c
 }  // namespace
 
 std::optional<StudyOptions> ParseStudyOptions(const Mode& mode, std::span<const std::string_view> args,
-                                              std::string& error) {
+                                              std::string& error, Language l) {
   StudyOptions o;
   bool any = false, have_table = false;
   std::vector<bool> given(mode.inputs.size(), false);
@@ -365,70 +392,83 @@ std::optional<StudyOptions> ParseStudyOptions(const Mode& mode, std::span<const 
     if (assignment) {
       std::string_view name = a.substr(0, a.find('='));
       auto input = InputOfHeading(mode, name);
-      if (!input) return fail(Quoted(name) + " is not an input of " + std::string(mode.program) + " (" + InputNames(mode) + ")");
-      if (given[*input]) return fail(std::string(mode.inputs[*input].name) + " is given twice");
+      if (!input) return fail(NotAnInput(mode, name, l));
+      if (given[*input]) return fail(std::string(mode.inputs[*input].name) + Say(l, " is given twice", " задано дважды"));
       std::string text(a.substr(a.find('=') + 1));
       CellValue v = CellConverter().Convert(text, '.');
       if (v.fault != CellFault::None) {
-        return fail(std::string(a) + ": " + (v.fault == CellFault::Overflow ? "too large for a single value" : "not a number"));
+        return fail(std::string(a) + ": " +
+                    (v.fault == CellFault::Overflow ? Say(l, "too large for a single value", "слишком велико для числа")
+                                                    : Say(l, "not a number", "не число")));
       }
       given[*input] = true;
       o.fixed.emplace_back(*input, std::move(text));
       any = true;
     } else if (operands_only) {
-      return fail("unknown argument '" + std::string(a) + "'");
+      return fail(Say(l, "unknown argument '", "неизвестный аргумент '") + std::string(a) + "'");
     } else if ((got = value_of("--table", value)) != 0) {
-      if (got < 0 || value.empty()) return fail("--table wants a file (- for standard input)");
-      if (have_table) return fail("--table is given twice");
+      if (got < 0 || value.empty()) {
+        return fail(Say(l, "--table wants a file (- for standard input)", "--table: нужен файл (- - стандартный ввод)"));
+      }
+      if (have_table) return fail(Say(l, "--table is given twice", "--table задан дважды"));
       o.table = value;
       have_table = any = true;
     } else if ((got = value_of("--sweep", value)) != 0) {
-      if (got < 0) return fail("--sweep wants NAME=FROM:TO:STEP");
-      if (sweep_argument) return fail("--sweep is given twice");
+      if (got < 0) return fail(Say(l, "--sweep wants NAME=FROM:TO:STEP", "--sweep: нужно ИМЯ=ОТ:ДО:ШАГ"));
+      if (sweep_argument) return fail(Say(l, "--sweep is given twice", "--sweep задан дважды"));
       sweep_argument = value;
       any = true;
     } else if ((got = value_of("--plot", value)) != 0) {
-      if (got < 0 || value.empty()) return fail("--plot wants a file name (FILE.svg)");
+      if (got < 0 || value.empty()) return fail(Say(l, "--plot wants a file name (FILE.svg)", "--plot: нужно имя файла (ФАЙЛ.svg)"));
       o.plot = value;
       any = true;
     } else if ((got = value_of("--plot-x", value)) != 0) {
-      if (got < 0 || value.empty()) return fail("--plot-x wants a column name");
+      if (got < 0 || value.empty()) return fail(Say(l, "--plot-x wants a column name", "--plot-x: нужно имя столбца"));
       o.plot_x = value;
       any = true;
     } else {
-      return fail("unknown argument '" + std::string(a) + "'");
+      return fail(Say(l, "unknown argument '", "неизвестный аргумент '") + std::string(a) + "'");
     }
   }
   if (!any) return std::nullopt;
-  if (have_table && sweep_argument) return fail("--table and --sweep do not go together");
+  if (have_table && sweep_argument) return fail(Say(l, "--table and --sweep do not go together", "--table и --sweep несовместимы"));
   if (!have_table && !sweep_argument) {
-    return fail(o.plot.empty() && o.plot_x.empty() ? "NAME=VALUE goes with --sweep"
-                                                   : "--plot goes with --table or --sweep");
+    return fail(o.plot.empty() && o.plot_x.empty()
+                    ? Say(l, "NAME=VALUE goes with --sweep", "ИМЯ=ЗНАЧЕНИЕ задаётся только с --sweep")
+                    : Say(l, "--plot goes with --table or --sweep", "--plot задаётся только с --table или --sweep"));
   }
-  if (!o.plot_x.empty() && o.plot.empty()) return fail("--plot-x goes with --plot");
+  if (!o.plot_x.empty() && o.plot.empty()) return fail(Say(l, "--plot-x goes with --plot", "--plot-x задаётся только с --plot"));
   if (have_table) {
-    if (!o.fixed.empty()) return fail("NAME=VALUE goes with --sweep; a table gives the inputs in its columns");
+    if (!o.fixed.empty()) {
+      return fail(Say(l, "NAME=VALUE goes with --sweep; a table gives the inputs in its columns",
+                      "ИМЯ=ЗНАЧЕНИЕ задаётся только с --sweep; таблица даёт исходные данные в столбцах"));
+    }
     return o;
   }
-  if (!o.plot_x.empty()) return fail("--plot-x goes with --table; a sweep is plotted against the swept input");
-  o.sweep = ParseSweep(*sweep_argument, error);
+  if (!o.plot_x.empty()) {
+    return fail(Say(l, "--plot-x goes with --table; a sweep is plotted against the swept input",
+                    "--plot-x задаётся только с --table; перебор рисуется по перебираемой величине"));
+  }
+  o.sweep = ParseSweep(*sweep_argument, error, l);
   if (!o.sweep) return std::nullopt;
   auto swept = InputOfHeading(mode, o.sweep->name);
-  if (!swept) return fail(Quoted(o.sweep->name) + " is not an input of " + std::string(mode.program) + " (" + InputNames(mode) + ")");
-  if (given[*swept]) return fail(std::string(mode.inputs[*swept].name) + " is both swept and given");
+  if (!swept) return fail(NotAnInput(mode, o.sweep->name, l));
+  if (given[*swept]) {
+    return fail(std::string(mode.inputs[*swept].name) + Say(l, " is both swept and given", " и перебирается, и задано"));
+  }
   o.swept = *swept;
   given[*swept] = true;
   std::string missing;
   for (std::size_t i = 0; i < given.size(); ++i) {
-    if (!given[i]) AddTo(missing, " ", std::string(mode.inputs[i].name) + "=VALUE");
+    if (!given[i]) AddTo(missing, " ", std::string(mode.inputs[i].name) + Say(l, "=VALUE", "=ЗНАЧЕНИЕ"));
   }
-  if (!missing.empty()) return fail("the sweep needs " + missing);
+  if (!missing.empty()) return fail(Say(l, "the sweep needs ", "для перебора нужно ") + missing);
   return o;
 }
 
 int RunStudy(const Mode& mode, const StudyOptions& options, const ComputeCase& compute, int out_fd,
-             int err_fd) {
-  Messages messages(mode, err_fd);
+             int err_fd, Language language, console::Encoding encoding) {
+  Messages messages(mode, err_fd, language, encoding);
   if (options.sweep) return RunSweep(mode, options, compute, out_fd, messages);
   return RunTable(mode, options, compute, out_fd, messages);
 }
@@ -445,14 +485,23 @@ std::optional<int> StudyMain(const Mode& mode, const ComputeCase& compute, int a
   ::_setmode(STDERR_FILENO, _O_BINARY);
 #endif
   std::vector<std::string_view> args(argv + 1, argv + argc);
+  // The language and encoding of messages as the command line's own choose them.
+  Language language = cli::LanguageOf(std::getenv("LANGUAGE"), std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"),
+                                      std::getenv("LANG")) == cli::Language::kRussian
+                          ? Language::Russian
+                          : Language::English;
+  std::setlocale(LC_CTYPE, "");
+  const char* codeset = nl_langinfo(CODESET);
+  console::Encoding encoding = cli::EncodingOf(codeset ? codeset : "");
   std::string error;
-  std::optional<StudyOptions> options = ParseStudyOptions(mode, args, error);
+  std::optional<StudyOptions> options = ParseStudyOptions(mode, args, error, language);
   if (!options) {
     if (error.empty()) return std::nullopt;
-    Messages(mode, STDERR_FILENO).Fail(kUsageError, error + "; see '" + std::string(mode.program) + " --help'");
+    Messages(mode, STDERR_FILENO, language, encoding)
+        .Fail(kUsageError, error + Say(language, "; see '", "; см. '") + std::string(mode.program) + " --help'");
     return kUsageError;
   }
-  return RunStudy(mode, *options, compute, STDOUT_FILENO, STDERR_FILENO);
+  return RunStudy(mode, *options, compute, STDOUT_FILENO, STDERR_FILENO, language, encoding);
 }
 
 }  // namespace studies

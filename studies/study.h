@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "cells.h"
+#include "cp866.h"
+#include "language.h"
 #include "sweep.h"
 
 namespace studies {
@@ -40,7 +42,7 @@ struct StudyOptions {
 // The options of a study, or nothing when `args` holds none of them. A usage error
 // sets `error` to a one-line message and returns nothing.
 std::optional<StudyOptions> ParseStudyOptions(const Mode& mode, std::span<const std::string_view> args,
-                                              std::string& error);
+                                              std::string& error, Language language = Language::English);
 
 // Exit statuses of a study.
 inline constexpr int kAllComputed = 0;
@@ -50,7 +52,8 @@ inline constexpr int kUsageError = 2;
 // Runs the study: results to `out_fd`, messages to `err_fd` (one line, prefixed
 // with the program's name). Returns the exit status.
 int RunStudy(const Mode& mode, const StudyOptions& options, const ComputeCase& compute, int out_fd,
-             int err_fd);
+             int err_fd, Language language = Language::English,
+             console::Encoding encoding = console::Encoding::Utf8);
 
 }  // namespace studies
 
@@ -59,6 +62,7 @@ namespace studies {
 // A program's arguments once --help, --version and unknown options are dealt
 // with: runs the study they ask for and returns its exit status, or a usage error
 // (one line on standard error, status 2); nothing when they ask for no study.
+// Messages are in the language and encoding of the locale.
 std::optional<int> StudyMain(const Mode& mode, const ComputeCase& compute, int argc, char** argv);
 
 }  // namespace studies

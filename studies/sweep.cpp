@@ -104,10 +104,11 @@ std::string Sweep::ValueText(std::uint64_t k) const {
   return DecimalText({value, e});
 }
 
-std::optional<Sweep> ParseSweep(std::string_view argument, std::string& error) {
+std::optional<Sweep> ParseSweep(std::string_view argument, std::string& error, Language l) {
   std::size_t eq = argument.find('=');
   if (eq == std::string_view::npos || eq == 0) {
-    error = "--sweep wants NAME=FROM:TO:STEP, not \"" + std::string(argument) + "\"";
+    error = Say(l, "--sweep wants NAME=FROM:TO:STEP, not \"", "--sweep: нужно ИМЯ=ОТ:ДО:ШАГ, а не \"") +
+            std::string(argument) + "\"";
     return std::nullopt;
   }
   Sweep sweep;
@@ -116,17 +117,19 @@ std::optional<Sweep> ParseSweep(std::string_view argument, std::string& error) {
   std::size_t c1 = range.find(':');
   std::size_t c2 = c1 == std::string_view::npos ? c1 : range.find(':', c1 + 1);
   if (c2 == std::string_view::npos || range.find(':', c2 + 1) != std::string_view::npos) {
-    error = "--sweep " + sweep.name + " wants FROM:TO:STEP, not \"" + std::string(range) + "\"";
+    error = "--sweep " + sweep.name + Say(l, " wants FROM:TO:STEP, not \"", ": нужно ОТ:ДО:ШАГ, а не \"") +
+            std::string(range) + "\"";
     return std::nullopt;
   }
   std::string_view parts[] = {range.substr(0, c1), range.substr(c1 + 1, c2 - c1 - 1), range.substr(c2 + 1)};
-  const char* what[] = {"FROM", "TO", "STEP"};
+  const std::string what[] = {Say(l, "FROM", "ОТ"), Say(l, "TO", "ДО"), Say(l, "STEP", "ШАГ")};
   Decimal values[3];
   for (int i = 0; i < 3; ++i) {
     auto d = ParseDecimal(parts[i]);
     if (!d) {
-      error = "--sweep " + sweep.name + ": " + what[i] + " \"" + std::string(parts[i]) +
-              "\" is not a plain decimal number (at most 18 digits, point as separator)";
+      error = "--sweep " + sweep.name + ": " + what[i] + " \"" + std::string(parts[i]) + "\"" +
+              Say(l, " is not a plain decimal number (at most 18 digits, point as separator)",
+                  " - не десятичное число (не более 18 цифр, разделитель - точка)");
       return std::nullopt;
     }
     values[i] = *d;
@@ -135,7 +138,7 @@ std::optional<Sweep> ParseSweep(std::string_view argument, std::string& error) {
   sweep.to = values[1];
   sweep.step = values[2];
   if (sweep.step.digits == 0) {
-    error = "--sweep " + sweep.name + ": the step is zero";
+    error = "--sweep " + sweep.name + Say(l, ": the step is zero", ": шаг равен нулю");
     return std::nullopt;
   }
   int e = std::min({sweep.from.exponent, sweep.to.exponent, sweep.step.exponent});
@@ -143,17 +146,20 @@ std::optional<Sweep> ParseSweep(std::string_view argument, std::string& error) {
   auto to = Scale(sweep.to.digits, sweep.to.exponent - e);
   auto step = Scale(sweep.step.digits, sweep.step.exponent - e);
   if (!from || !to || !step) {
-    error = "--sweep " + sweep.name + ": FROM, TO and STEP differ too much in scale";
+    error = "--sweep " + sweep.name +
+            Say(l, ": FROM, TO and STEP differ too much in scale", ": ОТ, ДО и ШАГ слишком различаются по порядку");
     return std::nullopt;
   }
   Wide span = *to - *from;
   if ((span < 0) != (*step < 0) && span != 0) {
-    error = "--sweep " + sweep.name + ": the range is empty (the step leads away from TO)";
+    error = "--sweep " + sweep.name +
+            Say(l, ": the range is empty (the step leads away from TO)", ": диапазон пуст (шаг уводит от ДО)");
     return std::nullopt;
   }
   Wide steps = span / *step;  // both of one sign: truncation is the floor
   if (steps >= static_cast<Wide>(kMaxSweepCases)) {
-    error = "--sweep " + sweep.name + ": more than " + std::to_string(kMaxSweepCases) + " cases";
+    error = "--sweep " + sweep.name + Say(l, ": more than ", ": больше ") + std::to_string(kMaxSweepCases) +
+            Say(l, " cases", " вариантов");
     return std::nullopt;
   }
   sweep.count = static_cast<std::uint64_t>(steps) + 1;

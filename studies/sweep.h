@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "language.h"
+
 namespace studies {
 
 // Wide enough for 18 digits scaled by 10^19.
@@ -42,6 +44,7 @@ struct Sweep {
 inline constexpr std::uint64_t kMaxSweepCases = 10'000'000;
 
 // Parses the argument of --sweep. On failure, `error` says why in one line.
-std::optional<Sweep> ParseSweep(std::string_view argument, std::string& error);
+std::optional<Sweep> ParseSweep(std::string_view argument, std::string& error,
+                                Language language = Language::English);
 
 }  // namespace studies

@@ -524,6 +524,13 @@ TEST(StudyArguments, HelpNamesTheOptionsAndUsageErrorsPointToIt) {
     EXPECT_EQ(bad.err, name + ": NAME=VALUE goes with --sweep; a table gives the inputs in its columns; see '" + name +
                            " --help'\n");
     EXPECT_EQ(bad.out, "");
+
+    // In a Russian locale the messages are Russian, as the help is.
+    o.env = {{{"LANG", "ru_RU.UTF-8"}}, {"LANGUAGE", "LC_ALL", "LC_MESSAGES"}};
+    PipedResult ru = RunPiped(o);
+    EXPECT_EQ(ru.status, ExitStatus::Exited(2));
+    EXPECT_EQ(ru.err, name + ": ИМЯ=ЗНАЧЕНИЕ задаётся только с --sweep; таблица даёт исходные данные в столбцах; см. '" +
+                          name + " --help'\n");
   }
 }
 

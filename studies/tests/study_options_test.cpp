@@ -88,5 +88,25 @@ TEST(StudyOptions, UsageErrors) {
   }
 }
 
+TEST(StudyOptions, UsageErrorsInRussian) {
+  struct Case {
+    std::vector<std::string_view> args;
+    std::string_view says;
+  };
+  const Case cases[] = {
+      {{"--sweep", "A=1:2:1", "S=1", "R=1"}, "для перебора нужно I=ЗНАЧЕНИЕ"},
+      {{"--sweep", "A=1:2:0", "S=1", "R=1", "I=1"}, "--sweep A: шаг равен нулю"},
+      {{"--sweep", "A=1:2:1", "S=abc", "R=1", "I=1"}, "S=abc: не число"},
+      {{"--sweep", "Q=1:2:1", "S=1", "R=1", "I=1"}, "\"Q\" - не исходная величина sccalc (S R I A)"},
+      {{"--table", "a", "--sweep", "A=1:2:1"}, "--table и --sweep несовместимы"},
+      {{"x"}, "неизвестный аргумент 'x'"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_FALSE(ParseStudyOptions(kShortCircuitMode, c.args, error, Language::Russian));
+    EXPECT_EQ(error, c.says);
+  }
+}
+
 }  // namespace
 }  // namespace studies
