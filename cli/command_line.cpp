@@ -27,15 +27,19 @@ bool WriteAll(int fd, const std::string& text) {
 
 }  // namespace
 
-std::optional<int> HandleArguments(const Command& command, int argc, char** argv) {
-  if (argc <= 1) return std::nullopt;
-  std::vector<std::string_view> args(argv + 1, argv + argc);
-  Parsed parsed = Parse(command, args);
+MessageLocale ProcessMessageLocale() {
   Language language = LanguageOf(std::getenv("LANGUAGE"), std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"),
                                  std::getenv("LANG"));
   std::setlocale(LC_CTYPE, "");
   const char* codeset = nl_langinfo(CODESET);
-  console::Encoding encoding = EncodingOf(codeset ? codeset : "");
+  return {language, EncodingOf(codeset ? codeset : "")};
+}
+
+std::optional<int> HandleArguments(const Command& command, int argc, char** argv) {
+  if (argc <= 1) return std::nullopt;
+  std::vector<std::string_view> args(argv + 1, argv + argc);
+  Parsed parsed = Parse(command, args);
+  const auto [language, encoding] = ProcessMessageLocale();
   Outcome outcome = Decide(command, parsed, language);
   if (outcome.run) return std::nullopt;
   int status = outcome.status;

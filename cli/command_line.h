@@ -12,4 +12,12 @@ namespace cli {
 // nothing when it goes on. Without arguments it touches nothing.
 std::optional<int> HandleArguments(const Command& command, int argc, char** argv);
 
+// The language and encoding that messages take, as HandleArguments chooses them:
+// for the programs' own messages after the command line is handled.
+struct MessageLocale {
+  Language language;
+  console::Encoding encoding;
+};
+MessageLocale ProcessMessageLocale();
+
 }  // namespace cli

@@ -47,6 +47,8 @@ Language UserLanguage() {
 
 }  // namespace
 
+MessageLocale ProcessMessageLocale() { return {UserLanguage(), console::Encoding::Utf8}; }
+
 std::optional<int> HandleArguments(const Command& command, int argc, char** argv) {
   if (argc <= 1) return std::nullopt;
   std::vector<std::string_view> args(argv + 1, argv + argc);

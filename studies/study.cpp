@@ -4,16 +4,12 @@
 #include <cstring>
 
 #include <fcntl.h>
-#include <langinfo.h>
 #include <unistd.h>
 #ifdef _WIN32
 #include <io.h>
 #endif
 
-#include <clocale>
-#include <cstdlib>
-
-#include "arguments.h"
+#include "command_line.h"
 #include "cp866.h"
 
 #include "plot.h"
@@ -486,13 +482,9 @@ std::optional<int> StudyMain(const Mode& mode, const ComputeCase& compute, int a
 #endif
   std::vector<std::string_view> args(argv + 1, argv + argc);
   // The language and encoding of messages as the command line's own choose them.
-  Language language = cli::LanguageOf(std::getenv("LANGUAGE"), std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"),
-                                      std::getenv("LANG")) == cli::Language::kRussian
-                          ? Language::Russian
-                          : Language::English;
-  std::setlocale(LC_CTYPE, "");
-  const char* codeset = nl_langinfo(CODESET);
-  console::Encoding encoding = cli::EncodingOf(codeset ? codeset : "");
+  const cli::MessageLocale locale = cli::ProcessMessageLocale();
+  const Language language = locale.language == cli::Language::kRussian ? Language::Russian : Language::English;
+  const console::Encoding encoding = locale.encoding;
   std::string error;
   std::optional<StudyOptions> options = ParseStudyOptions(mode, args, error, language);
   if (!options) {
