@@ -117,16 +117,17 @@ std::string CellOutcome(CellFault fault, std::string_view column) {
   return out;
 }
 
-std::string NumberCell(float value, char decimal) {
+std::size_t NumberCellTo(float value, char decimal, char* out) {
   char text[console::kMaxNumberText];
   std::size_t n = console::FormatNumberTo(value, text);
-  std::string out(text + (text[0] == ' ' ? 1 : 0), text + n);
-  if (decimal != '.') {
-    for (char& c : out) {
-      if (c == '.') c = decimal;
-    }
-  }
-  return out;
+  std::size_t skip = text[0] == ' ' ? 1 : 0;
+  for (std::size_t i = skip; i < n; ++i) out[i - skip] = text[i] == '.' ? decimal : text[i];
+  return n - skip;
+}
+
+std::string NumberCell(float value, char decimal) {
+  char text[console::kMaxNumberText];
+  return std::string(text, NumberCellTo(value, decimal, text));
 }
 
 }  // namespace studies

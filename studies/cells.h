@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "line_editor.h"
+#include "number_format.h"
 
 namespace studies {
 
@@ -76,5 +77,7 @@ std::string CellOutcome(CellFault fault, std::string_view column);
 // A result as the dialogue prints it, without the blank of its sign position, with
 // `decimal` as the decimal separator.
 std::string NumberCell(float value, char decimal);
+// The same into `out` (room for console::kMaxNumberText characters); returns its length.
+std::size_t NumberCellTo(float value, char decimal, char* out);
 
 }  // namespace studies

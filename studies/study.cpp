@@ -82,7 +82,8 @@ std::string Trimmed(std::string_view s) {
 // The table's results and outcome for one computed case.
 void WriteResults(TableWriter& out, const Mode& mode, const CaseResult& r, char decimal) {
   for (std::size_t i = 0; i < mode.results.size(); ++i) {
-    out.Field(r.results[i] ? NumberCell(*r.results[i], decimal) : std::string());
+    char text[console::kMaxNumberText];
+    out.Field(r.results[i] ? std::string_view(text, NumberCellTo(*r.results[i], decimal, text)) : std::string_view());
   }
   out.Field(r.fault);
 }

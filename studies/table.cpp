@@ -119,11 +119,16 @@ bool TableReader::ReadHeader(std::vector<std::string>& fields) {
   }
   dialect_ = DetectDialect(line);
   dialect_.bom = bom;
+  SetStops();
   if (i < buffer_.size()) {
     bool crlf = buffer_[i] == '\r' && i + 1 < buffer_.size() && buffer_[i + 1] == '\n';
     dialect_.line_end = crlf ? "\r\n" : std::string(1, buffer_[i]);
   }
   return ParseRecord(fields);
+}
+
+void TableReader::SetStops() {
+  for (char c : {dialect_.delimiter, '"', '\r', '\n'}) stop_[static_cast<unsigned char>(c)] = true;
 }
 
 bool TableReader::Next(std::vector<std::string>& fields) {
@@ -144,6 +149,18 @@ bool TableReader::ParseRecord(std::vector<std::string>& fields) {
   bool anything = false;
   const char delimiter = dialect_.delimiter;
   while (Fill()) {
+    if (state == State::Unquoted || state == State::Start) {
+      // A run of plain characters goes in whole.
+      std::size_t end = pos_;
+      while (end < buffer_.size() && !stop_[static_cast<unsigned char>(buffer_[end])]) ++end;
+      if (end > pos_) {
+        field->append(buffer_, pos_, end - pos_);
+        pos_ = end;
+        state = State::Unquoted;
+        anything = true;
+        continue;
+      }
+    }
     char c = buffer_[pos_++];
     if (state == State::Quoted) {
       if (c == '"') {
@@ -193,6 +210,10 @@ bool TableReader::ParseRecord(std::vector<std::string>& fields) {
 
 // ---- Writing -------------------------------------------------------------
 
+TableWriter::TableWriter(ByteSink& sink, Dialect dialect) : sink_(sink), dialect_(std::move(dialect)) {
+  for (char c : {dialect_.delimiter, '"', '\r', '\n'}) special_[static_cast<unsigned char>(c)] = true;
+}
+
 void TableWriter::Bom() {
   if (dialect_.bom) buffer_.append(kBom);
 }
@@ -201,12 +222,7 @@ void TableWriter::Field(std::string_view text) {
   if (!first_in_record_) buffer_.push_back(dialect_.delimiter);
   first_in_record_ = false;
   bool plain = true;
-  for (char c : text) {
-    if (c == dialect_.delimiter || c == '"' || c == '\r' || c == '\n') {
-      plain = false;
-      break;
-    }
-  }
+  for (char c : text) plain &= !special_[static_cast<unsigned char>(c)];
   if (plain) {
     buffer_.append(text);
     return;

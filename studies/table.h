@@ -108,6 +108,10 @@ class TableReader {
   // Makes at least one byte available. False at the end.
   bool Fill();
   bool ParseRecord(std::vector<std::string>& fields);
+  // The bytes that end a run of plain characters in a field: the delimiter, the
+  // quote and the line ends.
+  void SetStops();
+  bool stop_[256] = {};
 
   ByteSource& source_;
   Dialect dialect_;
@@ -122,7 +126,7 @@ class TableReader {
 // quote or a line end. Buffered; Flush() writes what is held.
 class TableWriter {
  public:
-  TableWriter(ByteSink& sink, Dialect dialect) : sink_(sink), dialect_(std::move(dialect)) {}
+  TableWriter(ByteSink& sink, Dialect dialect);
   ~TableWriter() { Flush(); }
 
   void Field(std::string_view text);
@@ -137,6 +141,7 @@ class TableWriter {
  private:
   ByteSink& sink_;
   Dialect dialect_;
+  bool special_[256] = {};  // the bytes that make a field quoted
   std::string buffer_;
   bool first_in_record_ = true;
   bool failed_ = false;
