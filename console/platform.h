@@ -15,6 +15,10 @@ namespace console::platform {
 // standard input or output is redirected; it exists only after OpenConsole.
 enum class Channel { Input, Output, Console };
 
+// Puts the null device on each standard stream that is closed, so that it reads
+// as empty and writes nowhere.
+void FillClosedStandardStreams();
+
 // Whether standard input (Input) or standard output (Output) is the console.
 bool IsConsole(Channel channel);
 

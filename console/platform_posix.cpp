@@ -200,6 +200,18 @@ void DrainWakeUps() {
 
 }  // namespace
 
+void FillClosedStandardStreams() {
+  // In order: the lowest free descriptor is the one that is closed.
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    int null = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (null >= 0 && null != fd) {
+      ::dup2(null, fd);
+      ::close(null);
+    }
+  }
+}
+
 bool IsConsole(Channel channel) { return ::isatty(Fd(channel)) == 1; }
 
 Encoding LocaleEncoding() {

@@ -337,6 +337,10 @@ bool IsLinuxConsole() { return false; }
 
 void IgnoreBrokenPipe() {}
 
+// Handles are not numbered from 0 here: opening the console cannot take the place
+// of a closed standard stream.
+void FillClosedStandardStreams() {}
+
 // The console's output needs no processing of its own here: every write is a call.
 bool OpenConsole(bool /*keep_output_processing*/) {
   g_console_in = ::CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,

@@ -60,8 +60,15 @@ std::optional<Position> QueryCursor(KeyDecoder* keys) {
   platform::Write(Channel::Console, escapes::kRequestCursorPosition);
   std::string got;
   const Clock::time_point start = Clock::now();
+  const platform::WindowSize size = platform::ConsoleSize();
   for (;;) {
     CursorReport report = FindCursorReport(got);
+    // An answer that names no cell of the screen is no answer: dropped, and the
+    // wait goes on for one that does.
+    if (report.found && report.line >= 1 && (report.line > size.lines || report.column > size.columns)) {
+      got.erase(report.begin, report.end - report.begin);
+      continue;
+    }
     if (report.found) {
       if (keys) {
         keys->Feed(std::string_view(got).substr(0, report.begin));
@@ -86,6 +93,9 @@ void StartProgram(std::string_view module_name) {
   // StartProgram leaves in place.
   static std::optional<Console> program;
   if (program || AnyConsoleActive()) return;
+  // Before anything is opened: a closed standard stream would be taken by the
+  // first descriptor opened, the terminal's own perhaps.
+  platform::FillClosedStandardStreams();
 
   const bool keyboard_input = platform::IsConsole(Channel::Input);
   const bool screen_output = platform::IsConsole(Channel::Output);

@@ -381,6 +381,32 @@ TEST(StartUp, InMidScreenWhatIsAboveStays) {
   ExpectTerminalGivenBack(s);
 }
 
+// Answers to the cursor query that name no cell of the screen, arriving before
+// the terminal's own: each is dropped, and the program starts where the real
+// answer puts it.
+class HostileAnswer : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(HostileAnswer, IsIgnored) {
+  PtyOptions o = OnScreen({"T:hello", "INPUT:" + kPromptL});
+  // Typed before the program takes the terminal: not shown by the terminal itself.
+  o.adjust_termios = [](termios& t) { t.c_lflag &= ~static_cast<tcflag_t>(ECHO); };
+  PtySession s(o);
+  for (int row = 1; row <= 3; ++row) s.Feed("row " + std::to_string(row) + "\r\n");
+  ASSERT_TRUE(s.Start());
+  ASSERT_TRUE(s.Type(GetParam()));
+  ASSERT_TRUE(s.WaitForText(kPromptShown));
+  ASSERT_TRUE(s.Type("5\r"));
+  EXPECT_EQ(s.WaitForExit(), ExitStatus::Exited(0));
+  EXPECT_TRUE(ScreenIs(s, {"row 1", "row 2", "row 3", "hello" + kPromptL + "5", " 5"}));
+  ExpectTerminalGivenBack(s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, HostileAnswer,
+                         ::testing::Values("\x1b[3000000000;1R", "\x1b[1;3000000000R",
+                                           "\x1b[99999999999999999999999;99999999999999999999R",
+                                           "\x1b[26;1R", "\x1b[1;81R", "\x1b[0;0R", "\x1b[;R",
+                                           "\x1b[2147483647;2147483647R"));
+
 TEST(StartUp, TheScrollingRegionLeavesOutTheBottomLineWhileRunning) {
   PtySession s(OnScreen({"INPUT:" + kPromptL}, 30, 90));
   ASSERT_TRUE(s.Start());
@@ -722,6 +748,49 @@ TEST(JobControl, StopGivesTheTerminalBackAndContinueTakesItAgain) {
   EXPECT_EQ(s.WaitForExit(), ExitStatus::Exited(0));
   EXPECT_TRUE(ScreenIs(s, {"one", kPromptL + "4", kPromptL + "42", " 42"}));
   ExpectTerminalGivenBack(s);
+}
+
+// ---- Closed standard streams ----------------------------------------------------
+
+// The program started by a shell with one of its standard streams closed.
+PtyOptions WithClosed(const char* redirection, const std::vector<std::string>& ops) {
+  PtyOptions o = OnScreen(ops);
+  o.argv.insert(o.argv.begin(), {"/bin/sh", "-c", std::string("exec \"$0\" \"$@\" ") + redirection});
+  return o;
+}
+
+// Standard input closed reads as an empty file: the end of the input at once.
+TEST(ClosedStream, InputIsAnEmptyFile) {
+  PtySession s(WithClosed("<&-", {"TL:one", "INPUT:" + kPromptL, "TL:never"}));
+  ASSERT_TRUE(s.Start());
+  EXPECT_EQ(s.WaitForExit(), ExitStatus::Exited(255));
+  EXPECT_TRUE(s.Contains("Input past end of file in module PROBE")) << s.Dump();
+  EXPECT_FALSE(s.Contains("never"));
+  EXPECT_FALSE(s.Contains(kReturnPrompt));
+  ExpectTerminalGivenBack(s);
+}
+
+// Standard output closed writes nowhere: the terminal shows only the typed entries.
+TEST(ClosedStream, OutputGoesNowhere) {
+  PtySession s(WithClosed(">&-", {"TL:one", "INPUT:" + kPromptL, "TL:two"}));
+  ASSERT_TRUE(s.Start());
+  ASSERT_TRUE(s.WaitUntil([&] { return !(s.TermiosNow().c_lflag & ECHO); }, kDefaultTimeout,
+                          "the terminal taken for the keys"));
+  ASSERT_TRUE(s.Type("5"));
+  ASSERT_TRUE(s.WaitUntil([&] { return s.Line(1) == "5"; }, kDefaultTimeout, "the echo of the entry"));
+  ASSERT_TRUE(s.Type("\r"));
+  EXPECT_EQ(s.WaitForExit(), ExitStatus::Exited(0));
+  EXPECT_TRUE(ScreenIs(s, {"5"}));
+  EXPECT_TRUE(SameTermios(s.TermiosBefore(), s.TermiosNow()));
+}
+
+// Without a terminal at all, both closed: the same end, in no output.
+TEST(ClosedStream, BothWithoutATerminal) {
+  PipedOptions o;
+  o.argv = {"/bin/sh", "-c", "exec \"$0\" \"$@\" <&- >&-", CONSOLE_PROBE_PATH, "TL:one", "INPUT:x"};
+  PipedResult r = RunPiped(o);
+  EXPECT_EQ(r.status, ExitStatus::Exited(255)) << r;
+  EXPECT_EQ(r.out, "");
 }
 
 // ---- Output that cannot be written --------------------------------------------
