@@ -98,10 +98,11 @@ void AppendEncoded(std::string& out, std::uint8_t c, Encoding encoding, bool gra
   out.append(e.bytes, e.length);
 }
 
-void AppendEncodedText(std::string& out, std::string_view text, Encoding encoding, bool graphic_controls) {
+char* EncodeText(char* out, std::string_view text, Encoding encoding, bool graphic_controls) {
+  if (text.empty()) return out;
   if (encoding == Encoding::Cp866) {
-    out.append(text);
-    return;
+    std::memcpy(out, text.data(), text.size());
+    return out + text.size();
   }
   if (!graphic_controls) {
     // In the stream the ASCII codes are their own encoding: numbers and typed
@@ -112,24 +113,26 @@ void AppendEncodedText(std::string& out, std::string_view text, Encoding encodin
       if (word & 0x8080'8080'8080'8080u) break;
     }
     while (ascii < text.size() && static_cast<unsigned char>(text[ascii]) < 0x80) ++ascii;
-    out.append(text.data(), ascii);
+    std::memcpy(out, text.data(), ascii);
+    out += ascii;
     text.remove_prefix(ascii);
-    if (text.empty()) return;
   }
   const EncodedChar* table = graphic_controls ? kUtf8.screen : kUtf8.stream;
-  const std::size_t size = out.size();
-  char* p;
-  const std::size_t n = text.size();
-  // Four bytes copied per character (the last is overwritten by the next one or cut
-  // off below), so that the room holds one byte more.
-  out.resize(size + 3 * n + 1);
-  p = out.data() + size;
-  for (std::size_t i = 0; i < n; ++i) {
-    const EncodedChar& e = table[static_cast<unsigned char>(text[i])];
-    std::memcpy(p, &e, 4);
-    p += e.length;
+  // Four bytes copied per character: the last is overwritten by the next one or
+  // lies in the one byte of room beyond.
+  for (char c : text) {
+    const EncodedChar& e = table[static_cast<unsigned char>(c)];
+    std::memcpy(out, &e, 4);
+    out += e.length;
   }
-  out.resize(static_cast<std::size_t>(p - out.data()));
+  return out;
+}
+
+void AppendEncodedText(std::string& out, std::string_view text, Encoding encoding, bool graphic_controls) {
+  const std::size_t size = out.size();
+  out.resize(size + kMaxEncodedSize * text.size() + 1);
+  char* end = EncodeText(out.data() + size, text, encoding, graphic_controls);
+  out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
 std::string Utf8ToCp866(std::string_view utf8) {

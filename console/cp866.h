@@ -36,6 +36,13 @@ struct Utf8Tables {
 };
 extern const Utf8Tables kUtf8;
 
+// The most bytes a character takes encoded: the code page lies in the BMP.
+inline constexpr std::size_t kMaxEncodedSize = 3;
+
+// Encodes a whole text in one pass into `out`, which has room for
+// kMaxEncodedSize * text.size() + 1 bytes, and returns the end of what it wrote.
+char* EncodeText(char* out, std::string_view text, Encoding encoding, bool graphic_controls);
+
 // Appends a whole text in one pass: the hot path of every line written.
 void AppendEncodedText(std::string& out, std::string_view text, Encoding encoding, bool graphic_controls);
 

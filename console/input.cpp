@@ -201,8 +201,12 @@ class StreamInput final : public Input {
   // fewer are left.
   bool Fill(std::size_t want) {
     while (Available() < want && !ended_) {
-      // Whoever answers the prompts may wait for them; a file waits for no one.
-      if (!source_->Seekable()) console_.Flush();
+      // Whoever answers the prompts may wait for them; a file waits for no one,
+      // and only a long batch's output goes out.
+      if (source_->Seekable())
+        console_.FlushIfLarge();
+      else
+        console_.Flush();
       if (pos_ > 0) {
         std::memmove(buffer_.get(), buffer_.get() + pos_, Available());
         end_ -= pos_;

@@ -115,7 +115,7 @@ void Console::Flush(bool act_on_signals) {
   }
   if (stream_ && !stream_->pending().empty()) {
     stream_sink_->Write(stream_->pending());
-    stream_->pending().clear();
+    stream_->Clear();
   }
   if (act_on_signals && !handling_signals_ && platform::EventsPending()) HandleSignals();
 }
@@ -216,10 +216,9 @@ void Console::FlushIfLarge() {
   // A long batch goes out in whole blocks: a file takes writes that keep its pages
   // whole at half the system's time of ragged ones. The rest waits for the next.
   if (stream_ && stream_->pending().size() >= kLarge) {
-    std::string& pending = stream_->pending();
-    const std::size_t whole = pending.size() / kLarge * kLarge;
-    stream_sink_->Write(std::string_view(pending).substr(0, whole));
-    pending.erase(0, whole);
+    const std::size_t whole = stream_->pending().size() / kLarge * kLarge;
+    stream_sink_->Write(stream_->pending().substr(0, whole));
+    stream_->Drop(whole);
   }
 }
 

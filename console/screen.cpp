@@ -169,31 +169,44 @@ void Screen::HideCursor() {
   cursor_ = Cursor::Hidden;
 }
 
-void Stream::PutChar(std::uint8_t c) {
-  AppendEncoded(out_, c, encoding_, false);
-  ++column_;
+void Stream::Grow(std::size_t count) {
+  std::size_t capacity = capacity_ ? capacity_ : 4096;
+  while (capacity - size_ < count) capacity *= 2;
+  auto bytes = std::make_unique_for_overwrite<char[]>(capacity);
+  if (size_ > 0) std::memcpy(bytes.get(), bytes_.get(), size_);
+  bytes_ = std::move(bytes);
+  capacity_ = capacity;
 }
 
+void Stream::Drop(std::size_t count) {
+  std::memmove(bytes_.get(), bytes_.get() + count, size_ - count);
+  size_ -= count;
+}
+
+void Stream::PutChar(std::uint8_t c) { PutText(std::string_view(reinterpret_cast<const char*>(&c), 1)); }
+
 void Stream::PutText(std::string_view text) {
-  AppendEncodedText(out_, text, encoding_, false);
+  char* end = EncodeText(Reserve(kMaxEncodedSize * text.size() + 1), text, encoding_, false);
+  size_ = static_cast<std::size_t>(end - bytes_.get());
   column_ += static_cast<int>(text.size());
 }
 
 void Stream::PutKnownText(Text text) {
   // The UTF-8 form of a literal is the stream's encoding of it: the literals hold
   // no control codes, whose stream form would differ from the screen's.
-  if (encoding_ == Encoding::Utf8 && !text.utf8.empty())
-    out_.append(text.utf8);
-  else
-    AppendEncodedText(out_, text.cp866, encoding_, false);
+  if (encoding_ != Encoding::Utf8 || text.utf8.empty()) return PutText(text.cp866);
+  Append(text.utf8);
   column_ += static_cast<int>(text.cp866.size());
 }
 
 void Stream::NewLine() {
-  out_ += line_end_;
+  Append(line_end_);
   column_ = 1;
 }
 
-void Stream::Bell() { out_ += static_cast<char>(control::kBell); }
+void Stream::Bell() {
+  *Reserve(1) = static_cast<char>(control::kBell);
+  ++size_;
+}
 
 }  // namespace console

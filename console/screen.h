@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -38,11 +40,6 @@ class TextOutput {
   // A typed entry line, after it was read: the screen shows it already (the editor
   // echoed it); the stream gets it after its prompt.
   virtual void PutEntry(std::string_view line) = 0;
-  // Bytes not yet sent. The runtime takes and clears them.
-  std::string& pending() { return out_; }
-
- protected:
-  std::string out_;
 };
 
 class Screen final : public TextOutput {
@@ -113,6 +110,9 @@ class Screen final : public TextOutput {
   // the output position is (another program wrote the line meanwhile).
   void SetColumn(int column);
 
+  // Bytes not yet sent. The runtime takes and clears them.
+  std::string& pending() { return out_; }
+
  private:
   void EmitCursorPosition(int line, int column);
   void ScrollIfStartedOnBottomLine();
@@ -126,6 +126,7 @@ class Screen final : public TextOutput {
   Cursor cursor_ = Cursor::Hidden;
   Cursor shape_sent_ = Cursor::Hidden;  // the last shape sent; Hidden: none yet
   long scrolls_ = 0;
+  std::string out_;
 };
 
 // Standard output as a byte stream: no width limits a line, the line end is LF.
@@ -150,10 +151,32 @@ class Stream final : public TextOutput {
   void Bell() override;
   void PutEntry(std::string_view line) override { PutText(line); }
 
+  // Bytes not yet sent. The runtime takes them, all or the first `count`.
+  std::string_view pending() const { return {bytes_.get(), size_}; }
+  void Clear() { size_ = 0; }
+  void Drop(std::size_t count);
+
  private:
+  // Room for `count` more bytes.
+  char* Reserve(std::size_t count) {
+    if (capacity_ - size_ < count) Grow(count);
+    return bytes_.get() + size_;
+  }
+  void Grow(std::size_t count);
+  void Append(std::string_view bytes) {
+    if (bytes.empty()) return;
+    std::memcpy(Reserve(bytes.size()), bytes.data(), bytes.size());
+    size_ += bytes.size();
+  }
+
   Encoding encoding_;
   std::string_view line_end_;  // a literal
   int column_ = 1;
+  // A batch writes a great many short pieces: a plain buffer takes each with a
+  // copy and a check of the room.
+  std::unique_ptr<char[]> bytes_;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
 };
 
 }  // namespace console
