@@ -481,6 +481,8 @@ std::optional<int> StudyMain(const Mode& mode, const ComputeCase& compute, int a
   ::_setmode(STDOUT_FILENO, _O_BINARY);
   ::_setmode(STDERR_FILENO, _O_BINARY);
 #endif
+  // No arguments, no study: the dialogue runs, and no locale is loaded for it.
+  if (argc <= 1) return std::nullopt;
   std::vector<std::string_view> args(argv + 1, argv + argc);
   // The language and encoding of messages as the command line's own choose them.
   const cli::MessageLocale locale = cli::ProcessMessageLocale();
