@@ -11,7 +11,7 @@ namespace studies {
 namespace {
 
 // The picture, in pixels.
-constexpr double kWidth = 900, kHeight = 560;
+constexpr double kWidth = 900;
 constexpr double kLeft = 90, kRight = 870, kTop = 78, kBottom = 486;
 constexpr const char* kFont = "DejaVu Sans, Liberation Sans, Arial, Helvetica, sans-serif";
 constexpr float kThreshold = 250;
@@ -114,6 +114,10 @@ std::string RenderPlot(std::vector<PlotPoint> points, const PlotText& text) {
       }
     }
   }
+  // The legend's rows, below the axis label, decide the height.
+  const int entries_count = 2 + has[1] + has[2] + any_fault;
+  const double legend_top = kBottom + 72;
+  const double height = legend_top + 20.0 * ((entries_count + 1) / 2 - 1) + 16;
   Ticks xt = RoundTicks(xlo, xhi, 8);
   Ticks yt = RoundTicks(ylo, yhi * 1.04, 9);
   const double x0 = xt.lo(), x1 = xt.hi(), y0 = yt.lo(), y1 = yt.hi();
@@ -124,8 +128,8 @@ std::string RenderPlot(std::vector<PlotPoint> points, const PlotText& text) {
   svg.reserve(4096 + points.size() * 40);
   auto add = [&](const std::string& s) { svg += s; };
   add("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
-  add("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + Num(kWidth) + "\" height=\"" + Num(kHeight) +
-      "\" viewBox=\"0 0 " + Num(kWidth) + " " + Num(kHeight) + "\" font-family=\"" + kFont + "\">\n");
+  add("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + Num(kWidth) + "\" height=\"" + Num(height) +
+      "\" viewBox=\"0 0 " + Num(kWidth) + " " + Num(height) + "\" font-family=\"" + kFont + "\">\n");
   add("<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n");
   add("<text id=\"title\" x=\"" + Num(kWidth / 2) + "\" y=\"30\" text-anchor=\"middle\" font-size=\"18\" font-weight=\"bold\">" +
       Escape(text.title) + "</text>\n");
@@ -226,38 +230,13 @@ std::string RenderPlot(std::vector<PlotPoint> points, const PlotText& text) {
   }
   entries.push_back({"250 В — предел для кабеля без оболочки и брони", "#c0392b", "6 4", false});
   if (any_fault) entries.push_back({"расчёт завершён ошибкой", "#c0392b", "", true});
-  const double lw = 380, lh = 12 + 20.0 * static_cast<double>(entries.size());
-  // The corner where the legend hides the fewest points of the curves.
-  double lx = kRight - lw - 10, ly = kTop + 10;
-  {
-    const double xs[] = {kRight - lw - 10, kLeft + 10};
-    const double ys[] = {kTop + 10, kBottom - lh - 16};
-    std::size_t best = SIZE_MAX;
-    for (double cy : ys) {
-      for (double cx : xs) {
-        std::size_t hidden = 0;
-        for (const PlotPoint& p : points) {
-          double x = px(p.x);
-          if (x < cx || x > cx + lw) continue;
-          for (const Series& series : kSeries) {
-            const auto& v = p.*series.value;
-            if (v && !p.fault && py(*v) >= cy && py(*v) <= cy + lh) ++hidden;
-          }
-        }
-        if (hidden < best) {
-          best = hidden;
-          lx = cx;
-          ly = cy;
-        }
-      }
-    }
-  }
+  // The legend below the axis label, in two columns: it never hides a curve.
+  const double column_width = (kRight - kLeft) / 2;
   add("<g id=\"legend\" font-size=\"12\">\n");
-  add("<rect x=\"" + Num(lx) + "\" y=\"" + Num(ly) + "\" width=\"" + Num(lw) + "\" height=\"" + Num(lh) +
-      "\" fill=\"#ffffff\" fill-opacity=\"0.9\" stroke=\"#999999\"/>\n");
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const Entry& e = entries[i];
-    double y = ly + 18 + 20.0 * static_cast<double>(i);
+    const double lx = kLeft + column_width * static_cast<double>(i % 2);
+    const double y = legend_top + 20.0 * static_cast<double>(i / 2);
     if (e.cross) {
       add("<g stroke=\"" + e.colour + "\" stroke-width=\"1.5\"><line x1=\"" + Num(lx + 20) + "\" y1=\"" + Num(y - 8) +
           "\" x2=\"" + Num(lx + 28) + "\" y2=\"" + Num(y) + "\"/><line x1=\"" + Num(lx + 20) + "\" y1=\"" + Num(y) +

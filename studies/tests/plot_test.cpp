@@ -144,11 +144,11 @@ TEST_F(PlotFile, RendersToPng) {
   std::string head(8, '\0');
   in.read(head.data(), 8);
   EXPECT_EQ(head, "\x89PNG\r\n\x1a\n");
-  // 900 x 560 pixels: the IHDR chunk's width and height.
+  // 900 pixels wide, and high enough for three rows of legend under the axis.
   std::string ihdr(16, '\0');
   in.read(ihdr.data(), 16);
   EXPECT_EQ(static_cast<unsigned char>(ihdr[10]) * 256 + static_cast<unsigned char>(ihdr[11]), 900);
-  EXPECT_EQ(static_cast<unsigned char>(ihdr[14]) * 256 + static_cast<unsigned char>(ihdr[15]), 560);
+  EXPECT_EQ(static_cast<unsigned char>(ihdr[14]) * 256 + static_cast<unsigned char>(ihdr[15]), 614);
 }
 
 TEST_F(PlotFile, LoneValuesAreDotsAndAbsentCurvesHaveNoLegend) {
