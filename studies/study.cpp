@@ -11,7 +11,6 @@
 
 #include "command_line.h"
 #include "cp866.h"
-
 #include "plot.h"
 #include "table.h"
 
@@ -40,17 +39,15 @@ void AddTo(std::string& list, std::string_view separator, std::string_view item)
   list += item;
 }
 
-std::string InputNames(const Mode& mode);
-
-std::string NotAnInput(const Mode& mode, std::string_view name, Language l) {
-  return Quoted(name) + Say(l, " is not an input of ", " - не исходная величина ") + std::string(mode.program) + " (" +
-         InputNames(mode) + ")";
-}
-
 std::string InputNames(const Mode& mode) {
   std::string out;
   for (const Input& in : mode.inputs) AddTo(out, " ", in.name);
   return out;
+}
+
+std::string NotAnInput(const Mode& mode, std::string_view name, Language l) {
+  return Quoted(name) + Say(l, " is not an input of ", " - не исходная величина ") + std::string(mode.program) + " (" +
+         InputNames(mode) + ")";
 }
 
 // Where messages go: one line each, with the program's name.
@@ -106,7 +103,6 @@ class PlotFileOut {
     if (fd_ >= 0) ::close(fd_);
   }
   bool Open(const std::string& path) {
-    path_ = path;
     fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | kOpenFlags, 0666);
     return fd_ >= 0;
   }
@@ -119,7 +115,6 @@ class PlotFileOut {
   }
 
  private:
-  std::string path_;
   int fd_ = -1;
 };
 
