@@ -39,7 +39,7 @@ class KeyboardInput final : public Input {
   KeyboardInput(Console& console, KeyDecoder keys)
       : console_(console), keys_(std::move(keys)), own_screen_(console.output_screen() == nullptr) {}
 
-  const std::string& ReadEntry() override {
+  std::string_view ReadEntry() override {
     LineEditor& editor = console_.editor();
     editor.Start(console_.screen());
     editing_ = true;
@@ -139,11 +139,12 @@ class StreamInput final : public Input {
   StreamInput(Console& console, Encoding encoding, std::unique_ptr<ByteSource> source)
       : console_(console), encoding_(encoding), source_(std::move(source)), buffer_(new char[kBlock]) {}
 
-  const std::string& ReadEntry() override {
+  std::string_view ReadEntry() override {
     SkipPending();
     // With stream output nothing is shown while the line is read: a line of
     // printable characters that is all in the buffer is the entry as it stands.
-    if (!console_.output_screen() && TakePrintableLine()) return line_;
+    std::string_view line;
+    if (!console_.output_screen() && TakePrintableLine(line)) return line;
     LineEditor& editor = console_.editor();
     // Shown on the screen as if typed; with stream output nothing is shown.
     editor.Start(console_.output_screen());
@@ -239,14 +240,14 @@ class StreamInput final : public Input {
   }
 
   // A whole line of printable ASCII characters (no more than an entry holds),
-  // already in the buffer, with its line end.
-  bool TakePrintableLine() {
+  // already in the buffer, with its line end. `line` lies in the buffer.
+  bool TakePrintableLine(std::string_view& line) {
     const char* begin = buffer_.get() + pos_;
     const std::size_t n = std::min(Available(), kLongestLine + 1);
     std::size_t i = 0;
     while (i < n && static_cast<unsigned char>(begin[i] - 0x20) < 0x5F) ++i;
     if (i == n || (begin[i] != '\r' && begin[i] != '\n')) return false;
-    line_.assign(begin, i);
+    line = std::string_view(begin, i);
     pos_ += i + 1;
     skip_lf_ = begin[i] == '\r';
     return true;
@@ -289,7 +290,6 @@ class StreamInput final : public Input {
   bool ended_ = false;
   bool skip_lf_ = false;    // an LF right after the last CR belongs to that line end
   bool skip_line_ = false;  // the answer's line goes on to its line end
-  std::string line_;        // the entry of a line taken whole
 };
 
 }  // namespace

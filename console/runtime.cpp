@@ -243,7 +243,7 @@ float Console::InputNumber(Text prompt) {
     }
     prompt_ = prompt;
     in_entry_ = true;
-    const std::string& line = input_->ReadEntry();
+    const std::string_view line = input_->ReadEntry();
     in_entry_ = false;
     prompt_ = {};
     output_->PutEntry(line);

@@ -52,8 +52,9 @@ enum class EndKind { Normal, Break, Fatal };
 class Input {
  public:
   virtual ~Input() = default;
-  // One entry line, edited until Enter. A break or the end of the input ends the run.
-  virtual const std::string& ReadEntry() = 0;
+  // One entry line, edited until Enter, valid until the next read. A break or the
+  // end of the input ends the run.
+  virtual std::string_view ReadEntry() = 0;
   // After the entry's line end on the output: the keyboard's own screen, when it
   // is not the output, gets one too.
   virtual void EndEntryLine() {}

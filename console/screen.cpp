@@ -200,7 +200,11 @@ void Stream::PutKnownText(Text text) {
 }
 
 void Stream::NewLine() {
-  Append(line_end_);
+  // LF, or CR LF: one byte, or two.
+  char* p = Reserve(2);
+  p[0] = line_end_[0];
+  if (line_end_.size() > 1) p[1] = line_end_[1];
+  size_ += line_end_.size();
   column_ = 1;
 }
 

@@ -170,7 +170,7 @@ class Stream final : public TextOutput {
   }
 
   Encoding encoding_;
-  std::string_view line_end_;  // a literal
+  std::string_view line_end_;  // a literal of one or two bytes
   int column_ = 1;
   // A batch writes a great many short pieces: a plain buffer takes each with a
   // copy and a check of the room.
