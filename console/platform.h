@@ -33,14 +33,31 @@ bool IsLinuxConsole();
 // A closed pipe on standard output is a failed write, not the end of the process.
 void IgnoreBrokenPipe();
 
-// Opens the console, switches its signal characters, flow control, echo and line
-// buffering off, and installs the handlers: those of the ends (TERM, HUP, INT, QUIT,
-// crashes) give the terminal back at once; stop, continue and resize are only
-// recorded, for the runtime to act on where its output is whole (Events). With
-// `keep_output_processing` the terminal's own output processing stays as it was:
-// the dialogue reaches the terminal through another program. False when there is
-// no console.
-bool OpenConsole(bool keep_output_processing = false);
+// Opens the console and installs the handlers: those of the ends (every signal
+// that ends a process) give the terminal back at once; stop, continue and resize
+// are only recorded, for the runtime to act on where its output is whole (Events).
+// With `read_keys` the console is the terminal that standard input is, and its
+// signal characters, flow control, echo and line buffering are switched off;
+// otherwise it is the terminal that standard output is, and its settings stay as
+// they are. With `keep_output_processing` the terminal's own output processing
+// stays as it was: the dialogue reaches the terminal through another program.
+// False when there is no console.
+bool OpenConsole(bool keep_output_processing = false, bool read_keys = true);
+
+// Whether the process is in the foreground of the terminal that `channel` is (a
+// terminal that is not the process's own has no foreground for it: true).
+bool InForeground(Channel channel);
+// Stops the process, as the terminal stops a job that reads it from the
+// background, until it is in the terminal's foreground. False when it cannot get
+// there (the stop ignored, or a job that no shell can continue).
+bool TakeForeground(Channel channel);
+
+// Whether a question written to the screen is answered on the console, here and
+// now: the screen is the console's terminal and the process is in its foreground.
+bool ConsoleAnswers();
+// While a question waits for its answer on a console whose settings are not the
+// program's: echo and line buffering off for that moment, then as they were.
+void ListenForAnswer(bool on);
 
 // Signals recorded since they were last taken.
 enum Event : unsigned {
@@ -68,7 +85,8 @@ struct WindowSize {
   int columns;
   int lines;
 };
-// The console's window size, 80 x 25 when it cannot be read.
+// The window size of the screen (standard output's terminal, or the console when
+// standard output is no terminal), 80 x 25 when it cannot be read.
 WindowSize ConsoleSize();
 
 // Writes everything; a failure (closed pipe, full disk) is ignored: output never

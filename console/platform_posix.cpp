@@ -24,6 +24,8 @@ namespace {
 struct termios g_saved;
 bool g_keep_output_processing = false;
 int g_console_fd = -1;
+bool g_screen_is_console = false;     // questions to the screen are answered on the console
+bool g_console_settings_ours = false;  // the console's settings are switched for the keys
 // The recorded signals, and the pipe whose byte wakes a wait for input.
 volatile sig_atomic_t g_stop_asked = 0;
 volatile sig_atomic_t g_continued = 0;
@@ -212,6 +214,29 @@ void FillClosedStandardStreams() {
   }
 }
 
+namespace {
+
+bool SameTerminal(int a, int b) {
+  struct stat sa {}, sb {};
+  return ::fstat(a, &sa) == 0 && ::fstat(b, &sb) == 0 && S_ISCHR(sa.st_mode) && sa.st_rdev == sb.st_rdev;
+}
+
+// A descriptor that reads and writes the terminal that `fd` is: the process's own
+// terminal when it is that one, `fd` itself when open for both, or the terminal
+// opened by its name. -1 when `fd` is no terminal.
+int TerminalOf(int fd) {
+  if (!::isatty(fd)) return -1;
+  int own = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (own >= 0 && SameTerminal(own, fd)) return own;
+  if (own >= 0) ::close(own);
+  if ((::fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDWR) return fd;
+  const char* name = ::ttyname(fd);
+  int named = name ? ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC) : -1;
+  return named >= 0 ? named : fd;
+}
+
+}  // namespace
+
 bool IsConsole(Channel channel) { return ::isatty(Fd(channel)) == 1; }
 
 Encoding LocaleEncoding() {
@@ -239,19 +264,53 @@ bool IsLinuxConsole() {
 
 void IgnoreBrokenPipe() { ::signal(SIGPIPE, SIG_IGN); }
 
-bool OpenConsole(bool keep_output_processing) {
+bool OpenConsole(bool keep_output_processing, bool read_keys) {
   g_keep_output_processing = keep_output_processing;
-  int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0 && ::isatty(STDIN_FILENO)) fd = STDIN_FILENO;
-  if (fd < 0 && ::isatty(STDOUT_FILENO)) fd = STDOUT_FILENO;
+  const int of = read_keys ? STDIN_FILENO : STDOUT_FILENO;
+  int fd = TerminalOf(of);
   g_console_fd = fd;
+  g_screen_is_console = fd >= 0 && (!::isatty(STDOUT_FILENO) || SameTerminal(fd, STDOUT_FILENO));
   InstallHandlers();
   if (fd < 0) return false;
-  if (::tcgetattr(fd, &g_saved) == 0) {
+  g_console_settings_ours = read_keys;
+  if (read_keys && ::tcgetattr(fd, &g_saved) == 0) {
     struct termios raw = RawSettings(g_saved);
     if (::tcsetattr(fd, TCSADRAIN, &raw) == 0) g_raw_fd = fd;
   }
   return true;
+}
+
+bool InForeground(Channel channel) {
+  const pid_t group = ::tcgetpgrp(Fd(channel));
+  return group < 0 || group == ::getpgrp();
+}
+
+bool TakeForeground(Channel channel) {
+  // A stop that is ignored, or a job that no shell can continue (the kernel drops
+  // its stop), returns at once: a bounded number of tries tells it apart.
+  for (int tries = 0; tries < 100; ++tries) {
+    if (InForeground(channel)) return true;
+    if (IgnoredAtStart(SIGTTIN)) return false;
+    ::kill(0, SIGTTIN);
+  }
+  return InForeground(channel);
+}
+
+bool ConsoleAnswers() { return g_console_fd >= 0 && g_screen_is_console && InForeground(Channel::Console); }
+
+void ListenForAnswer(bool on) {
+  if (g_console_settings_ours || g_console_fd < 0) return;
+  if (on) {
+    if (::tcgetattr(g_console_fd, &g_saved) != 0) return;
+    struct termios quiet = g_saved;
+    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON);
+    quiet.c_cc[VMIN] = 1;
+    quiet.c_cc[VTIME] = 0;
+    if (::tcsetattr(g_console_fd, TCSANOW, &quiet) == 0) g_raw_fd = g_console_fd;
+  } else if (g_raw_fd >= 0) {
+    ::tcsetattr(g_raw_fd, TCSANOW, &g_saved);
+    g_raw_fd = -1;
+  }
 }
 
 void CloseConsole() {
@@ -261,8 +320,8 @@ void CloseConsole() {
 
 WindowSize ConsoleSize() {
   struct winsize ws {};
-  if (g_console_fd >= 0 && ::ioctl(g_console_fd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0)
-    return {ws.ws_col, ws.ws_row};
+  const int fd = ::isatty(STDOUT_FILENO) ? STDOUT_FILENO : g_console_fd;
+  if (fd >= 0 && ::ioctl(fd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) return {ws.ws_col, ws.ws_row};
   return {80, 25};
 }
 

@@ -341,8 +341,14 @@ void IgnoreBrokenPipe() {}
 // of a closed standard stream.
 void FillClosedStandardStreams() {}
 
+// No jobs and no line discipline here: the console is always the program's own.
+bool InForeground(Channel) { return true; }
+bool TakeForeground(Channel) { return true; }
+bool ConsoleAnswers() { return true; }
+void ListenForAnswer(bool) {}
+
 // The console's output needs no processing of its own here: every write is a call.
-bool OpenConsole(bool /*keep_output_processing*/) {
+bool OpenConsole(bool /*keep_output_processing*/, bool /*read_keys*/) {
   g_console_in = ::CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                OPEN_EXISTING, 0, nullptr);
   g_console_out = ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,

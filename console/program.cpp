@@ -57,6 +57,13 @@ void WriteNo87(bool screen_output) {
 std::optional<Position> QueryCursor(KeyDecoder* keys) {
   using Clock = std::chrono::steady_clock;
   constexpr long kWaitMs = 400;
+  // The answer would go to another terminal's reader, or stop a job in the
+  // background: no question then.
+  if (!platform::ConsoleAnswers()) return std::nullopt;
+  platform::ListenForAnswer(true);
+  struct Quiet {
+    ~Quiet() { platform::ListenForAnswer(false); }
+  } quiet;
   platform::Write(Channel::Console, escapes::kRequestCursorPosition);
   std::string got;
   const Clock::time_point start = Clock::now();
@@ -97,8 +104,12 @@ void StartProgram(std::string_view module_name) {
   // first descriptor opened, the terminal's own perhaps.
   platform::FillClosedStandardStreams();
 
-  const bool keyboard_input = platform::IsConsole(Channel::Input);
-  const bool screen_output = platform::IsConsole(Channel::Output);
+  // A job started in the background that reads the keys waits, stopped, until it
+  // is in the foreground, as the terminal would stop it at its first read; one that
+  // only writes to the terminal writes there as any program does, a plain stream.
+  const bool keyboard_input =
+      platform::IsConsole(Channel::Input) && platform::TakeForeground(Channel::Input);
+  const bool screen_output = platform::IsConsole(Channel::Output) && platform::InForeground(Channel::Output);
   const Encoding encoding = platform::LocaleEncoding();
   const bool linux_console = platform::IsLinuxConsole();
   KeyDecoder keys(encoding);
@@ -108,7 +119,9 @@ void StartProgram(std::string_view module_name) {
   // Keys from the terminal and the output elsewhere: the terminal's output processing
   // stays, for whatever else writes to it (`| tee log`).
   const bool echo_only = keyboard_input && !screen_output;
-  const bool console = (keyboard_input || screen_output) && platform::OpenConsole(echo_only);
+  // The terminal's settings are switched only when its keys are read: with the
+  // input from elsewhere, Ctrl+C and Ctrl+\ stop the program as any other.
+  const bool console = (keyboard_input || screen_output) && platform::OpenConsole(echo_only, keyboard_input);
   WriteNo87(screen_output);
 
   Console::Parts parts;

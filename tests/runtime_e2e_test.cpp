@@ -6,7 +6,9 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -748,6 +750,158 @@ TEST(JobControl, StopGivesTheTerminalBackAndContinueTakesItAgain) {
   EXPECT_EQ(s.WaitForExit(), ExitStatus::Exited(0));
   EXPECT_TRUE(ScreenIs(s, {"one", kPromptL + "4", kPromptL + "42", " 42"}));
   ExpectTerminalGivenBack(s);
+}
+
+// ---- Where the keys and the screen are ---------------------------------------------
+
+// A pipe on standard input that stays open: a named pipe the test holds for writing.
+class HeldPipe {
+ public:
+  HeldPipe() {
+    char dir[] = "/tmp/calc-pipe-XXXXXX";
+    if (mkdtemp(dir)) dir_ = dir;
+    path = dir_ + "/in";
+    if (mkfifo(path.c_str(), 0600) == 0) fd_ = open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  }
+  ~HeldPipe() {
+    if (fd_ >= 0) close(fd_);
+    std::filesystem::remove_all(dir_);
+  }
+  bool ok() const { return fd_ >= 0; }
+  bool Write(std::string_view bytes) { return write(fd_, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()); }
+  std::string path;
+
+ private:
+  std::string dir_;
+  int fd_ = -1;
+};
+
+PtyOptions InputFrom(const HeldPipe& pipe, const std::vector<std::string>& ops) {
+  PtyOptions o = OnScreen(ops);
+  o.stdin_mode = Stream::kFile;
+  o.stdin_file = pipe.path;
+  return o;
+}
+
+// With its input from elsewhere the program leaves the terminal's settings as they
+// are, while it waits and at the end.
+TEST(KeysFromElsewhere, TheSettingsStay) {
+  HeldPipe pipe;
+  ASSERT_TRUE(pipe.ok());
+  PtySession s(InputFrom(pipe, {"TL:one", "INPUT:" + kPromptL}));
+  ASSERT_TRUE(s.Start());
+  ASSERT_TRUE(s.WaitForText(kPromptShown));
+  ASSERT_TRUE(s.WaitForQuiet(50ms));
+  EXPECT_TRUE(SameTermios(s.TermiosBefore(), s.TermiosNow()));
+  EXPECT_EQ(s.Region(), (ScrollRegion{1, 24}));
+  ASSERT_TRUE(pipe.Write("5\r"));
+  EXPECT_EQ(s.WaitForExit(), ExitStatus::Exited(0));
+  EXPECT_TRUE(ScreenIs(s, {"one", kPromptL + "5", " 5"}));
+  ExpectTerminalGivenBack(s);
+}
+
+// The terminal's own interrupt and quit keys stop it as they stop any program,
+// and the screen is given back.
+class TerminalKey : public ::testing::TestWithParam<std::pair<const char*, int>> {};
+
+TEST_P(TerminalKey, StopsTheProgram) {
+  struct rlimit none {0, 0};
+  setrlimit(RLIMIT_CORE, &none);
+  HeldPipe pipe;
+  ASSERT_TRUE(pipe.ok());
+  PtySession s(InputFrom(pipe, {"TL:one", "INPUT:" + kPromptL}));
+  ASSERT_TRUE(s.Start());
+  ASSERT_TRUE(s.WaitForText(kPromptShown));
+  ASSERT_TRUE(s.Type(GetParam().first));
+  EXPECT_EQ(s.WaitForExit(), ExitStatus::Signaled(GetParam().second));
+  EXPECT_TRUE(s.WaitUntil([&] { return s.Region() == ScrollRegion{1, 25}; }, kDefaultTimeout,
+                          "the whole screen scrolling"));
+  ExpectTerminalGivenBack(s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, TerminalKey,
+                         ::testing::Values(std::pair{"\x03", SIGINT}, std::pair{"\x1c", SIGQUIT}),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param.second)); });
+
+// A job in the background with its input from a file: no setting changed, no
+// question asked, the output a plain stream on the terminal.
+TEST(Background, AJobWritesAPlainStream) {
+  char name[] = "/tmp/calc-batch-XXXXXX";
+  int fd = mkstemp(name);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(write(fd, "5\r", 2), 2);
+  close(fd);
+  PtyOptions o = OnScreen({"TL:one", "INPUT:" + kPromptL});
+  o.stdin_mode = Stream::kFile;
+  o.stdin_file = name;
+  o.job_control = true;
+  o.background = true;
+  PtySession s(o);
+  ASSERT_TRUE(s.Start());
+  EXPECT_EQ(s.WaitForExit(), ExitStatus::Exited(0));
+  std::filesystem::remove(name);
+  EXPECT_EQ(s.Raw().find('\x1b'), std::string::npos) << Escaped(s.Raw());
+  EXPECT_TRUE(ScreenIs(s, {"one", kPromptL + "5", " 5"}));
+  EXPECT_TRUE(SameTermios(s.TermiosBefore(), s.TermiosNow()));
+}
+
+// A job in the background that reads the keys stops, as the terminal would stop
+// it, before it has changed or asked anything.
+TEST(Background, AJobThatReadsTheKeysStopsUntouched) {
+  PtyOptions o = OnScreen({"TL:one", "INPUT:" + kPromptL});
+  o.job_control = true;
+  o.background = true;
+  PtySession s(o);
+  ASSERT_TRUE(s.Start());
+  ASSERT_TRUE(s.WaitForStop());
+  EXPECT_EQ(s.Raw(), "");
+  EXPECT_TRUE(SameTermios(s.TermiosBefore(), s.TermiosNow()));
+}
+
+// Standard output on another terminal: the screen is that terminal, at its size, and
+// the keys come from the program's own, which gets no output.
+TEST(SecondTerminal, TheScreenIsTheOutputsTerminal) {
+  int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  char name[128];
+  ASSERT_EQ(ptsname_r(master, name, sizeof name), 0);
+  int keep = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);  // the other terminal stays open
+  ASSERT_GE(keep, 0);
+  struct winsize size {};
+  size.ws_row = 30;
+  size.ws_col = 100;
+  ASSERT_EQ(ioctl(master, TIOCSWINSZ, &size), 0);
+  termios other_before{};
+  ASSERT_EQ(tcgetattr(keep, &other_before), 0);
+  fcntl(master, F_SETFL, O_NONBLOCK);
+  std::string other;
+  auto read_other = [&] {
+    char buffer[4096];
+    for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;) other.append(buffer, static_cast<std::size_t>(n));
+  };
+
+  PtyOptions o = OnScreen({"TL:one", "INPUT:" + kPromptL});
+  o.argv.insert(o.argv.begin(), {"/bin/sh", "-c", std::string("exec \"$0\" \"$@\" > ") + name});
+  PtySession s(o);
+  ASSERT_TRUE(s.Start());
+  ASSERT_TRUE(s.WaitUntil([&] { read_other(); return other.find("(км) ") != std::string::npos; }, kDefaultTimeout,
+                          "the prompt on the other terminal"));
+  EXPECT_FALSE(s.TermiosNow().c_lflag & ICANON) << "the keys are read from the program's terminal";
+  ASSERT_TRUE(s.Type("5\r"));
+  EXPECT_EQ(s.WaitForExit(), ExitStatus::Exited(0));
+  read_other();
+  EXPECT_NE(other.find("\x1b[1;29r"), std::string::npos) << "the other terminal's height: " << Escaped(other);
+  EXPECT_EQ(other.find("\x1b[6n"), std::string::npos) << "its answer would go to another reader";
+  EXPECT_NE(other.find(" 5 "), std::string::npos) << Escaped(other);
+  EXPECT_TRUE(ScreenIs(s, {}));
+  EXPECT_TRUE(SameTermios(s.TermiosBefore(), s.TermiosNow()));
+  termios other_after{};
+  ASSERT_EQ(tcgetattr(keep, &other_after), 0);
+  EXPECT_TRUE(SameTermios(other_before, other_after));
+  close(keep);
+  close(master);
 }
 
 // ---- Closed standard streams ----------------------------------------------------

@@ -3,7 +3,10 @@
 // leader above it. Unlike a session leader's own group, the job's group is not
 // orphaned, so the terminal's stop signals act on it.
 //
-//   pty_job <program file> <argv[0]> [<argv[1]> ...]
+//   pty_job [--background] <program file> <argv[0]> [<argv[1]> ...]
+//
+// With --background the job's group does not get the terminal: it runs as after
+// `program &`, the leader's group in the foreground.
 //
 // Descriptor 4, when open, receives the program's pid as decimal text. The
 // program's stops are mirrored (this process stops itself, so whoever waits for
@@ -19,6 +22,11 @@
 #include <cstring>
 
 int main(int argc, char** argv) {
+  const bool background = argc > 1 && std::strcmp(argv[1], "--background") == 0;
+  if (background) {
+    --argc;
+    ++argv;
+  }
   if (argc < 3) {
     std::fprintf(stderr, "usage: pty_job <program file> <argv...>\n");
     return 127;
@@ -32,7 +40,7 @@ int main(int argc, char** argv) {
   if (child < 0) return 127;
   if (child == 0) {
     setpgid(0, 0);
-    tcsetpgrp(tty, getpid());
+    if (!background) tcsetpgrp(tty, getpid());
     signal(SIGTTOU, SIG_DFL);
     close(4);
     execv(argv[1], argv + 2);
@@ -41,7 +49,7 @@ int main(int argc, char** argv) {
   }
   // Both sides set the group, so neither order of running loses it.
   setpgid(child, child);
-  tcsetpgrp(tty, child);
+  if (!background) tcsetpgrp(tty, child);
   dprintf(4, "%d\n", static_cast<int>(child));
   close(4);
 

@@ -238,7 +238,9 @@ void PtySession::Feed(std::string_view bytes) {
   detail::ExecPlan plan = program;
   if (job) {
 #ifdef CALC_PTY_JOB_PATH
-    std::vector<std::string> leader_argv = {CALC_PTY_JOB_PATH, program.path};
+    std::vector<std::string> leader_argv = {CALC_PTY_JOB_PATH};
+    if (options_.background) leader_argv.push_back("--background");
+    leader_argv.push_back(program.path);
     leader_argv.insert(leader_argv.end(), argv.begin(), argv.end());
     plan = detail::MakeExecPlan(leader_argv, MergedEnvironment(options_.env));
     if (!plan.error.empty()) return ::testing::AssertionFailure() << "cannot start: " << plan.error;

@@ -85,6 +85,9 @@ struct PtyOptions {
   // for a session leader's orphaned group. The exit status and stops of the
   // program are passed on, and Signal() reaches the program itself.
   bool job_control = false;
+  // With job_control: the job stays in the background, the leader's own group
+  // keeping the terminal, as after `program &` in a shell.
+  bool background = false;
   // The pseudo-terminal's settings before the program starts: the kernel's
   // defaults with IUTF8, as a UTF-8 terminal emulator sets them; change them here.
   std::function<void(termios&)> adjust_termios{};
