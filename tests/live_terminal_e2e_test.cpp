@@ -439,7 +439,7 @@ TEST(SignalsDuringOutput, ABurstOfContinueLeavesTheScreenAsAnUndisturbedRun) {
   const std::string batch = TempPath("calc-burst-batch");
   {
     std::ofstream out(batch, std::ios::binary);
-    for (int pass = 0; pass < 300; ++pass) out << "0.01\n10\n25\n5\n2\n" << 100 + pass << "\n1\n";
+    for (int pass = 0; pass < 1500; ++pass) out << "0.01\n10\n25\n5\n2\n" << 100 + pass << "\n1\n";
     out << "0.01\n10\n25\n5\n2\n100\n0\n";
   }
   auto run = [&](bool burst, std::vector<std::string>& screen, std::vector<std::string>& scrollback) {
