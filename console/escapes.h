@@ -114,6 +114,12 @@ struct TerminalState {
   bool function_key_line = false;
   bool linux_console = false;
   Cursor cursor = Cursor::Hidden;
+  // Where the text written so far ends (after the entry being edited), the column
+  // at most W, and whether anything stands before it on its line: the end of the
+  // run leaves the cursor there, on a fresh line.
+  int end_line = 1;
+  int end_column = 1;
+  bool end_mid_line = false;
   // The screen's output reaches the terminal through another program: the program
   // only echoes with relative moves and sets no region, so there is no place to
   // restore, only the cursor's looks.
@@ -121,9 +127,11 @@ struct TerminalState {
 };
 
 // Gives the screen back: the function-key line blanked, no scrolling region, the
-// cursor where it stood, visible in the terminal's own shape.
+// cursor where it stood, visible in the terminal's own shape. At the end of the run
+// (`at_end`) the cursor goes to the end of what was written instead, and to a fresh
+// line after it, where the shell's prompt begins.
 template <class Sink>
-void AppendRestore(Sink& out, const TerminalState& s) {
+void AppendRestore(Sink& out, const TerminalState& s, bool at_end = false) {
   if (s.relative) {
     Append(out, ShapeSequence(Cursor::Hidden, s.linux_console));
     Append(out, kShowCursor);
@@ -133,8 +141,21 @@ void AppendRestore(Sink& out, const TerminalState& s) {
     AppendCursorPosition(out, s.height, 1);
     Append(out, kEraseLine);
   }
-  Append(out, kResetScrollingRegion);
-  AppendCursorPosition(out, s.line, s.column);
+  if (at_end) {
+    int line = s.end_line;
+    if (s.end_mid_line) {
+      // The line end still inside the scrolling region: on its bottom line the
+      // region scrolls, and the line below it keeps what it shows.
+      AppendCursorPosition(out, s.end_line, s.end_column);
+      Append(out, "\r\n");
+      if (line < (s.height >= 3 ? s.height - 1 : s.height)) ++line;
+    }
+    Append(out, kResetScrollingRegion);
+    AppendCursorPosition(out, line, s.end_mid_line ? 1 : s.end_column);
+  } else {
+    Append(out, kResetScrollingRegion);
+    AppendCursorPosition(out, s.line, s.column);
+  }
   Append(out, ShapeSequence(Cursor::Hidden, s.linux_console));
   Append(out, kShowCursor);
 }

@@ -300,6 +300,13 @@ Position LineEditor::PositionBefore(std::size_t length) const {
   return {static_cast<int>(start.line + lines), static_cast<int>(offset - lines * width + 1)};
 }
 
+std::optional<Position> LineEditor::EndOnScreen() const {
+  if (!screen_) return std::nullopt;
+  Position p = WritePosition(text_.size());
+  if (p.line < 1) p.line = 1;
+  return p;
+}
+
 void LineEditor::MoveToEnd() {
   if (!screen_) return;
   Position p = WritePosition(text_.size());

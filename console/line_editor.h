@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
 #include "keys.h"
@@ -58,6 +59,9 @@ class LineEditor {
   // Where a text of `length` characters written just before the entry began, on the
   // screen as it is laid out now (the line may lie above the screen).
   Position PositionBefore(std::size_t length) const;
+
+  // Where the output after the entry would go (MoveToEnd), while the entry is shown.
+  std::optional<Position> EndOnScreen() const;
 
   const std::string& text() const { return text_; }
   std::size_t cursor() const { return cursor_; }

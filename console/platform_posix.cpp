@@ -41,6 +41,9 @@ volatile sig_atomic_t g_function_key_line = 0;
 volatile sig_atomic_t g_linux_console = 0;
 volatile sig_atomic_t g_cursor = 0;
 volatile sig_atomic_t g_relative = 0;
+volatile sig_atomic_t g_end_line = 1;
+volatile sig_atomic_t g_end_column = 1;
+volatile sig_atomic_t g_end_mid_line = 0;
 
 int Fd(Channel channel) {
   switch (channel) {
@@ -60,6 +63,9 @@ escapes::TerminalState PublishedState() {
   s.linux_console = g_linux_console != 0;
   s.cursor = static_cast<escapes::Cursor>(g_cursor);
   s.relative = g_relative != 0;
+  s.end_line = g_end_line;
+  s.end_column = g_end_column;
+  s.end_mid_line = g_end_mid_line != 0;
   return s;
 }
 
@@ -84,7 +90,7 @@ void GiveTerminalBack() {
   int saved_errno = errno;
   if (g_screen_fd >= 0) {
     escapes::FixedBuffer b;
-    escapes::AppendRestore(b, PublishedState());
+    escapes::AppendRestore(b, PublishedState(), true);
     WriteRaw(g_screen_fd, b.data, b.size);
   }
   if (g_raw_fd >= 0) ::tcsetattr(g_raw_fd, TCSADRAIN, &g_saved);
@@ -425,6 +431,9 @@ void PublishScreen(Channel channel, const escapes::TerminalState& state) {
   g_linux_console = state.linux_console;
   g_cursor = static_cast<sig_atomic_t>(state.cursor);
   g_relative = state.relative;
+  g_end_line = state.end_line;
+  g_end_column = state.end_column;
+  g_end_mid_line = state.end_mid_line;
 }
 
 void WriteScreen(Channel channel, std::string_view bytes, const escapes::TerminalState& state) {

@@ -95,6 +95,11 @@ escapes::TerminalState Console::ScreenState() const {
   state.line = p.line;
   state.column = std::min(p.column, screen.width());
   state.height = screen.height();
+  Position end = p;
+  if (in_entry_) end = editor_.EndOnScreen().value_or(p);
+  state.end_line = end.line;
+  state.end_column = std::min(end.column, screen.width());
+  state.end_mid_line = end.column != 1;
   state.function_key_line = editor_.function_key_line();
   state.linux_console = screen.linux_console();
   state.cursor = screen.cursor();
@@ -225,7 +230,7 @@ void Console::FlushIfLarge() {
 void Console::RestoreScreen() {
   if (!screen_) return;
   std::string bytes;
-  escapes::AppendRestore(bytes, ScreenState());
+  escapes::AppendRestore(bytes, ScreenState(), true);
   platform::Write(screen_->channel, bytes);
   platform::WithdrawScreen();
 }
@@ -288,6 +293,7 @@ void Console::BreakProgram() {
 void Console::EndProgram() { End({EndKind::Normal, 0, ErrorCode::None, {0, 0}}); }
 
 void Console::End(const RunEnd& end) {
+  in_entry_ = false;  // a break ends the entry: the end is after "*Break*"
   input_->Leave(end.kind);
   ending_->Finish(*this, end);
   std::abort();  // an ending returned: never

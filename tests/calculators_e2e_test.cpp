@@ -588,12 +588,16 @@ TEST(Terminal, WorkedExampleShowsElevenLinesAndWaitsAfterTheQuestion) {
   EXPECT_EQ(s.Line(25), "") << "the bottom line is outside the scrolling region";
   EXPECT_EQ(s.Bells(), 2);
 
-  // 0 ends at once: nothing more is shown and the cursor stays after the "?".
+  // 0 ends at once: nothing more is shown, and a line end after the "?" leaves the
+  // shell's prompt a fresh line (the region above the bottom line scrolls for it).
   std::vector<std::string> before = s.Screen();
   ASSERT_TRUE(s.Type("0"));
   EXPECT_EQ(s.WaitForExit(), ExitStatus::Exited(0));
-  EXPECT_EQ(s.Screen(), before);
-  EXPECT_EQ(s.Cursor(), (CursorPos{24, kQuestionColumns + 1}));
+  std::vector<std::string> scrolled(before.begin() + 1, before.begin() + 24);
+  scrolled.push_back("");
+  scrolled.push_back(before[24]);
+  EXPECT_EQ(s.Screen(), scrolled);
+  EXPECT_EQ(s.Cursor(), (CursorPos{24, 1}));
   EXPECT_TRUE(s.CursorVisible());
   EXPECT_EQ(s.Region(), (ScrollRegion{1, 25}));
   EXPECT_TRUE(SameTermios(s.TermiosBefore(), s.TermiosNow()));
@@ -647,7 +651,7 @@ TEST_P(Answer, OnlyZeroEnds) {
   if (c.ends) {
     EXPECT_EQ(s.WaitForExit(), ExitStatus::Exited(0));
     EXPECT_EQ(s.Line(12), kQuestion);
-    EXPECT_EQ(s.Cursor(), (CursorPos{12, kQuestionColumns + 1}));
+    EXPECT_EQ(s.Cursor(), (CursorPos{13, 1}));
   } else {
     ASSERT_TRUE(s.WaitForText(Trimmed(Cat({kQuestion, kPromptS}))));
     ASSERT_TRUE(s.WaitForQuiet());
@@ -678,7 +682,7 @@ TEST(Terminal, KeyTypedAheadAnswersTheQuestion) {
   ASSERT_TRUE(s.Type("0.01\r10\r1000\r100\r0"));
   EXPECT_EQ(s.WaitForExit(), ExitStatus::Exited(0));
   EXPECT_EQ(s.Line(12), kQuestion);
-  EXPECT_EQ(s.Cursor(), (CursorPos{12, kQuestionColumns + 1}));
+  EXPECT_EQ(s.Cursor(), (CursorPos{13, 1}));
 }
 
 // A fault: an empty line, the message, an empty line and the return prompt; a key

@@ -79,6 +79,13 @@ PipedResult Piped(const std::vector<std::string>& ops, std::string input = {}, E
   return RunPiped(o);
 }
 
+// Where the end of a run leaves the cursor after output that stopped at `p`: on a
+// fresh line, the region above the bottom line scrolling when `p` is on its last line.
+CursorPos FreshLineAfter(CursorPos p, int rows = 25) {
+  if (p.col == 1) return p;
+  return {std::min(p.row + 1, rows - 1), 1};
+}
+
 // Lines from `first` on are `lines`; every line after them is blank.
 ::testing::AssertionResult ScreenIs(const PtySession& s, const std::vector<std::string>& lines,
                                     int first = 1) {
@@ -225,7 +232,7 @@ TEST_P(Layout, OnTheScreen) {
   ASSERT_TRUE(s.Start());
   EXPECT_EQ(s.WaitForExit(), ExitStatus::Exited(0));
   EXPECT_TRUE(ScreenIs(s, c.screen));
-  EXPECT_EQ(s.Cursor(), c.cursor) << s.Dump();
+  EXPECT_EQ(s.Cursor(), FreshLineAfter(c.cursor)) << s.Dump();
   EXPECT_EQ(s.Bells(), c.bells);
   ExpectTerminalGivenBack(s);
 }
@@ -260,7 +267,7 @@ TEST(LayoutWidth, AWiderScreenKeepsTheUnitsOnTheirLines) {
   EXPECT_TRUE(ScreenIs(s, {kLabelK + " .8", kLabelI + " 1180.556 (A)", kLabelI1 + " 944.4445 (A)",
                            kLabelM + " 4.795791E-04 (Гн/км)", kLabelU + " 711.4716 (B)",
                            kLabelU1 + " 498.0301 (B)", kLabelU2 + " 213.4415 (B)", kQuestion}));
-  EXPECT_EQ(s.Cursor(), (CursorPos{8, Columns(kQuestion) + 1}));
+  EXPECT_EQ(s.Cursor(), (CursorPos{9, 1}));
 }
 
 TEST(LayoutWidth, ANarrowScreenBreaksAtItsOwnWidth) {
@@ -361,11 +368,13 @@ TEST(StartUp, OnTheBottomLineTheFirstOutputIsOnTheLineAbove) {
 
   ASSERT_TRUE(s.Type("x"));
   EXPECT_EQ(s.WaitForExit(), ExitStatus::Exited(0));
+  // The end's line end scrolls the region once more; the bottom line keeps its text.
   EXPECT_EQ(s.Line(25), "status") << s.Dump();
-  EXPECT_EQ(s.Line(24), "last");
-  EXPECT_EQ(s.Line(23), "a30");
-  EXPECT_EQ(s.Line(1), "a8");
-  EXPECT_EQ(s.Cursor(), (CursorPos{24, 5}));
+  EXPECT_EQ(s.Line(24), "");
+  EXPECT_EQ(s.Line(23), "last");
+  EXPECT_EQ(s.Line(22), "a30");
+  EXPECT_EQ(s.Line(1), "a9");
+  EXPECT_EQ(s.Cursor(), (CursorPos{24, 1}));
   ExpectTerminalGivenBack(s);
 }
 
@@ -679,11 +688,44 @@ TEST_P(EndingSignal, GivesTheTerminalBack) {
   EXPECT_FALSE(SameTermios(s.TermiosBefore(), s.TermiosNow()));
   ASSERT_TRUE(s.Signal(GetParam()));
   EXPECT_EQ(s.WaitForExit(), ExitStatus::Signaled(GetParam()));
-  const CursorPos after_entry{2, Columns(kPromptL) + 3};
-  EXPECT_TRUE(s.WaitUntil([&] { return s.Cursor() == after_entry && s.Region() == ScrollRegion{1, 25}; },
-                          kDefaultTimeout, "the cursor after the entry, the whole screen scrolling"))
-      << s.Cursor();
+  // The entry cut off, and the shell's prompt on a fresh line after it.
+  EXPECT_EQ(s.Cursor(), (CursorPos{3, 1}));
+  EXPECT_EQ(s.Region(), (ScrollRegion{1, 25}));
   EXPECT_TRUE(ScreenIs(s, {"one", kPromptL + "12"}));
+  ExpectTerminalGivenBack(s);
+}
+
+// The end of a run on the screen leaves the cursor at the start of a fresh line
+// after everything written, wherever the editing cursor stood.
+TEST(EndOfRun, AnEntryCutOffWithTheCursorInsideItEndsItsLine) {
+  PtySession s(OnScreen({"TL:one", "INPUT:" + kPromptL}));
+  ASSERT_TRUE(s.Start());
+  ASSERT_TRUE(s.WaitForText(kPromptShown));
+  ASSERT_TRUE(s.Type("123\x1b[D\x1b[D"));
+  ASSERT_TRUE(s.WaitUntil([&] { return s.Cursor() == CursorPos{2, Columns(kPromptL) + 2}; }, kDefaultTimeout,
+                          "the cursor on the entry's second character"));
+  ASSERT_TRUE(s.Signal(SIGTERM));
+  EXPECT_EQ(s.WaitForExit(), ExitStatus::Signaled(SIGTERM));
+  EXPECT_TRUE(ScreenIs(s, {"one", kPromptL + "123"}));
+  EXPECT_EQ(s.Cursor(), (CursorPos{3, 1}));
+  ExpectTerminalGivenBack(s);
+}
+
+TEST(EndOfRun, ABreakWithoutTheReturnPromptEndsItsLine) {
+  char name[] = "/tmp/calc-break-XXXXXX";
+  int fd = mkstemp(name);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(write(fd, "12\x03", 3), 3);
+  close(fd);
+  PtyOptions o = OnScreen({"TL:one", "INPUT:" + kPromptL});
+  o.stdin_mode = Stream::kFile;
+  o.stdin_file = name;
+  PtySession s(o);
+  ASSERT_TRUE(s.Start());
+  EXPECT_EQ(s.WaitForExit(), ExitStatus::Exited(0));
+  std::filesystem::remove(name);
+  EXPECT_TRUE(ScreenIs(s, {"one", kPromptL + "12*Break*"}));
+  EXPECT_EQ(s.Cursor(), (CursorPos{3, 1}));
   ExpectTerminalGivenBack(s);
 }
 
