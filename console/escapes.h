@@ -7,6 +7,8 @@
 //   DECSCUSR cursor shape             ESC [ n SP q  (0 default, 1 block, 3 underline)
 //   Linux console cursor shape        ESC [ ? n c   (0 default, 2 underline, 4 lower half)
 //   DSR      cursor position report   ESC [ 6 n, answered by ESC [ line ; column R
+//   DECRQSS  cursor style asked       ESC P $ q SP q ST, answered by ESC P 1 $ r n SP q ST
+//            (ST, the string terminator: ESC and a backslash)
 //   CUU CUD  cursor up / down n       ESC [ n A  /  ESC [ n B   (n left out for 1)
 //   CUF CUB  cursor right / left n    ESC [ n C  /  ESC [ n D
 //   ED       erase below              ESC [ J
@@ -28,6 +30,7 @@ inline constexpr std::string_view kResetScrollingRegion = "\x1b[r";  // also hom
 inline constexpr std::string_view kShowCursor = "\x1b[?25h";
 inline constexpr std::string_view kHideCursor = "\x1b[?25l";
 inline constexpr std::string_view kRequestCursorPosition = "\x1b[6n";
+inline constexpr std::string_view kRequestCursorStyle = "\x1bP$q q\x1b\\";
 inline constexpr std::string_view kEraseBelow = "\x1b[J";
 
 inline constexpr std::string_view kCursorDefault = "\x1b[0 q";
@@ -120,11 +123,28 @@ struct TerminalState {
   int end_line = 1;
   int end_column = 1;
   bool end_mid_line = false;
+  // The cursor style (DECSCUSR 0 to 6) the terminal had at the start, when it said
+  // so, else -1; and whether the program has changed the cursor's shape.
+  int start_style = -1;
+  bool shape_changed = false;
   // The screen's output reaches the terminal through another program: the program
   // only echoes with relative moves and sets no region, so there is no place to
   // restore, only the cursor's looks.
   bool relative = false;
 };
+
+// The cursor's shape as it was at the start: the style the terminal named then, or
+// its default when the program changed the shape without knowing it.
+template <class Sink>
+void AppendShapeBack(Sink& out, const TerminalState& s) {
+  if (s.start_style >= 0 && !s.linux_console) {
+    Append(out, "\x1b[");
+    AppendDecimal(out, s.start_style);
+    Append(out, " q");
+  } else if (s.shape_changed) {
+    Append(out, ShapeSequence(Cursor::Hidden, s.linux_console));
+  }
+}
 
 // Gives the screen back: the function-key line blanked, no scrolling region, the
 // cursor where it stood, visible in the terminal's own shape. At the end of the run
@@ -133,7 +153,7 @@ struct TerminalState {
 template <class Sink>
 void AppendRestore(Sink& out, const TerminalState& s, bool at_end = false) {
   if (s.relative) {
-    Append(out, ShapeSequence(Cursor::Hidden, s.linux_console));
+    AppendShapeBack(out, s);
     Append(out, kShowCursor);
     return;
   }
@@ -156,7 +176,7 @@ void AppendRestore(Sink& out, const TerminalState& s, bool at_end = false) {
     Append(out, kResetScrollingRegion);
     AppendCursorPosition(out, s.line, s.column);
   }
-  Append(out, ShapeSequence(Cursor::Hidden, s.linux_console));
+  AppendShapeBack(out, s);
   Append(out, kShowCursor);
 }
 

@@ -453,4 +453,24 @@ CursorReport FindCursorReport(std::string_view bytes) {
   return {};
 }
 
+CursorStyleReport FindCursorStyleReport(std::string_view bytes) {
+  for (std::size_t i = bytes.find("\x1bP"); i != std::string_view::npos; i = bytes.find("\x1bP", i + 1)) {
+    const std::size_t k = i + 2;
+    if (k + 3 > bytes.size() || (bytes[k] != '0' && bytes[k] != '1') || bytes.substr(k + 1, 2) != "$r") continue;
+    // The string ends at ST, whatever it holds; a long one is no answer of ours.
+    const std::size_t limit = std::min(bytes.size(), k + 32);
+    std::size_t e = k + 3;
+    while (e < limit && bytes[e] != '\x1b' && static_cast<unsigned char>(bytes[e]) != 0x9C) ++e;
+    if (e >= limit) continue;
+    const bool esc = bytes[e] == '\x1b';
+    if (esc && (e + 1 >= bytes.size() || bytes[e + 1] != '\\')) continue;
+    const std::string_view body = bytes.substr(k + 3, e - (k + 3));
+    int style = -1;
+    if (bytes[k] == '1' && body.size() == 3 && body[0] >= '0' && body[0] <= '6' && body.substr(1) == " q")
+      style = body[0] - '0';
+    return {true, i, e + (esc ? 2 : 1), style};
+  }
+  return {};
+}
+
 }  // namespace console

@@ -98,4 +98,15 @@ struct CursorReport {
 };
 CursorReport FindCursorReport(std::string_view bytes);
 
+// The answer to the request for the cursor style (DECRQSS of DECSCUSR) in `bytes`:
+// ESC P 1 $ r n SP q, ended by ESC \ or ST. `style` is n (0 to 6), or -1 for an
+// answer that names no style (ESC P 0 $ r: not known).
+struct CursorStyleReport {
+  bool found = false;
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  int style = -1;
+};
+CursorStyleReport FindCursorStyleReport(std::string_view bytes);
+
 }  // namespace console

@@ -44,6 +44,8 @@ volatile sig_atomic_t g_relative = 0;
 volatile sig_atomic_t g_end_line = 1;
 volatile sig_atomic_t g_end_column = 1;
 volatile sig_atomic_t g_end_mid_line = 0;
+volatile sig_atomic_t g_start_style = -1;
+volatile sig_atomic_t g_shape_changed = 0;
 
 int Fd(Channel channel) {
   switch (channel) {
@@ -66,6 +68,8 @@ escapes::TerminalState PublishedState() {
   s.end_line = g_end_line;
   s.end_column = g_end_column;
   s.end_mid_line = g_end_mid_line != 0;
+  s.start_style = g_start_style;
+  s.shape_changed = g_shape_changed != 0;
   return s;
 }
 
@@ -434,6 +438,8 @@ void PublishScreen(Channel channel, const escapes::TerminalState& state) {
   g_end_line = state.end_line;
   g_end_column = state.end_column;
   g_end_mid_line = state.end_mid_line;
+  g_start_style = state.start_style;
+  g_shape_changed = state.shape_changed;
 }
 
 void WriteScreen(Channel channel, std::string_view bytes, const escapes::TerminalState& state) {

@@ -54,7 +54,7 @@ void WriteNo87(bool screen_output) {
 
 }  // namespace
 
-std::optional<Position> QueryCursor(KeyDecoder* keys) {
+std::optional<Position> QueryCursor(KeyDecoder* keys, int* start_style) {
   using Clock = std::chrono::steady_clock;
   constexpr long kWaitMs = 400;
   // The answer would go to another terminal's reader, or stop a job in the
@@ -64,8 +64,21 @@ std::optional<Position> QueryCursor(KeyDecoder* keys) {
   struct Quiet {
     ~Quiet() { platform::ListenForAnswer(false); }
   } quiet;
-  platform::Write(Channel::Console, escapes::kRequestCursorPosition);
+  // The style first: its answer, where the terminal gives one, comes before the
+  // position's, which bounds the wait.
+  if (start_style)
+    platform::Write(Channel::Console, std::string(escapes::kRequestCursorStyle) +
+                                          std::string(escapes::kRequestCursorPosition));
+  else
+    platform::Write(Channel::Console, escapes::kRequestCursorPosition);
   std::string got;
+  auto take_style = [&] {
+    if (!start_style) return;
+    CursorStyleReport style = FindCursorStyleReport(got);
+    if (!style.found) return;
+    *start_style = style.style;
+    got.erase(style.begin, style.end - style.begin);
+  };
   const Clock::time_point start = Clock::now();
   const platform::WindowSize size = platform::ConsoleSize();
   for (;;) {
@@ -77,6 +90,8 @@ std::optional<Position> QueryCursor(KeyDecoder* keys) {
       continue;
     }
     if (report.found) {
+      take_style();
+      report = FindCursorReport(got);
       if (keys) {
         keys->Feed(std::string_view(got).substr(0, report.begin));
         keys->Feed(std::string_view(got).substr(report.end));
@@ -91,6 +106,7 @@ std::optional<Position> QueryCursor(KeyDecoder* keys) {
     if (n <= 0) break;
     got.append(buffer, static_cast<std::size_t>(n));
   }
+  take_style();
   if (keys) keys->Feed(got);
   return std::nullopt;
 }
@@ -129,15 +145,21 @@ void StartProgram(std::string_view module_name) {
   if (console) {
     platform::WindowSize size = platform::ConsoleSize();
     // Without an answer: column 1 of the bottom line.
-    Position start = QueryCursor(keyboard_input ? &keys : nullptr).value_or(Position{size.lines, 1});
+    // The Linux console takes ESC P for its palette: never asked for the style.
+    int start_style = -1;
+    Position start = QueryCursor(keyboard_input ? &keys : nullptr, linux_console ? nullptr : &start_style)
+                         .value_or(Position{size.lines, 1});
     // Only the entries' echo on a terminal that other programs write: its lines
     // are counted from where it starts, and never run out.
     constexpr int kEchoLines = 1 << 20;
-    Screen screen = echo_only ? Screen(size.columns, kEchoLines, {1, 1}, {encoding, linux_console, true})
-                              : Screen(size.columns, size.lines, start, {encoding, linux_console});
+    Screen screen = echo_only
+                        ? Screen(size.columns, kEchoLines, {1, 1}, {encoding, linux_console, true, start_style})
+                        : Screen(size.columns, size.lines, start, {encoding, linux_console, false, start_style});
     escapes::TerminalState state;
-    state.line = screen.position().line;
-    state.column = screen.position().column;
+    state.line = state.end_line = screen.position().line;
+    state.column = state.end_column = screen.position().column;
+    state.end_mid_line = state.column != 1;
+    state.start_style = start_style;
     state.height = size.lines;
     state.linux_console = linux_console;
     state.relative = echo_only;

@@ -100,6 +100,8 @@ escapes::TerminalState Console::ScreenState() const {
   state.end_line = end.line;
   state.end_column = std::min(end.column, screen.width());
   state.end_mid_line = end.column != 1;
+  state.start_style = screen.start_style();
+  state.shape_changed = screen.shape_changed();
   state.function_key_line = editor_.function_key_line();
   state.linux_console = screen.linux_console();
   state.cursor = screen.cursor();

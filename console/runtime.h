@@ -72,7 +72,9 @@ class Input {
 
 // Asks the terminal where its cursor stands, waiting a moment for the answer. Keys
 // typed before and after the answer go to `keys` (when the keyboard is the input).
-std::optional<Position> QueryCursor(KeyDecoder* keys);
+// With `start_style`, the terminal is also asked for its cursor style, which is
+// stored there when it answers.
+std::optional<Position> QueryCursor(KeyDecoder* keys, int* start_style = nullptr);
 
 struct RunEnd {
   EndKind kind = EndKind::Normal;

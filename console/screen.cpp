@@ -159,7 +159,10 @@ void Screen::DrawFunctionKeyLine(bool on) {
 }
 
 void Screen::ShowCursor(Cursor shape) {
-  if (shape != shape_sent_) out_ += escapes::ShapeSequence(shape, options_.linux_console);
+  if (shape != shape_sent_) {
+    out_ += escapes::ShapeSequence(shape, options_.linux_console);
+    shape_changed_ = true;
+  }
   if (cursor_ == Cursor::Hidden) out_ += escapes::kShowCursor;
   shape_sent_ = cursor_ = shape;
 }

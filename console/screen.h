@@ -52,6 +52,8 @@ class Screen final : public TextOutput {
     // moves only, no scrolling region and no function-key line. Its line numbers
     // count from wherever it started.
     bool relative = false;
+    // The cursor style the terminal named at the start (DECSCUSR 0 to 6), or -1.
+    int start_style = -1;
   };
 
   // A screen of `width` x `height` with the output position at `start`. A start on
@@ -98,6 +100,9 @@ class Screen final : public TextOutput {
   // Whether the program shows the cursor now, and in which shape.
   Cursor cursor() const { return cursor_; }
   bool linux_console() const { return options_.linux_console; }
+  // Whether a shape has ever been sent.
+  bool shape_changed() const { return shape_changed_; }
+  int start_style() const { return options_.start_style; }
   bool relative() const { return options_.relative; }
 
   // The terminal was changed behind the program's back (stopped and continued,
@@ -126,6 +131,7 @@ class Screen final : public TextOutput {
   Cursor cursor_ = Cursor::Hidden;
   Cursor shape_sent_ = Cursor::Hidden;  // the last shape sent; Hidden: none yet
   long scrolls_ = 0;
+  bool shape_changed_ = false;
   std::string out_;
 };
 

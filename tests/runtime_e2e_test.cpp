@@ -946,6 +946,48 @@ TEST(SecondTerminal, TheScreenIsTheOutputsTerminal) {
   close(master);
 }
 
+// ---- The cursor's shape ------------------------------------------------------------
+
+// The terminal says which cursor style it has at the start (here a steady bar, set
+// before the program runs), and gets that style back at the end, not its default.
+TEST(CursorShape, TheStyleTheTerminalNamedComesBack) {
+  PtySession s(OnScreen({"INPUT:" + kPromptL}));
+  s.Feed("\x1b[6 q");
+  ASSERT_TRUE(s.Start());
+  ASSERT_TRUE(s.WaitForText(kPromptShown));
+  ASSERT_TRUE(s.WaitUntil([&] { return s.CursorVisible() && s.Shape() == CursorShape::kUnderline; },
+                          kDefaultTimeout, "the entry's cursor"));
+  ASSERT_TRUE(s.Type("5\r"));
+  EXPECT_EQ(s.WaitForExit(), ExitStatus::Exited(0));
+  EXPECT_NE(s.Raw().find("\x1bP$q q\x1b\\"), std::string::npos);
+  EXPECT_EQ(s.Shape(), CursorShape::kBarLeft);
+  EXPECT_FALSE(s.CursorBlink());
+  EXPECT_TRUE(s.CursorVisible());
+  EXPECT_TRUE(SameTermios(s.TermiosBefore(), s.TermiosNow()));
+}
+
+// A terminal that is not asked (the Linux console reads ESC P as a palette), and a
+// run that never changes the shape (the entries come from a file): nothing about the
+// shape is sent at all.
+TEST(CursorShape, AnUnchangedShapeIsLeftAlone) {
+  char name[] = "/tmp/calc-shape-XXXXXX";
+  int fd = mkstemp(name);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(write(fd, "5\r", 2), 2);
+  close(fd);
+  PtyOptions o = OnScreen({"INPUT:" + kPromptL});
+  o.env.set["TERM"] = "linux";
+  o.stdin_mode = Stream::kFile;
+  o.stdin_file = name;
+  PtySession s(o);
+  ASSERT_TRUE(s.Start());
+  EXPECT_EQ(s.WaitForExit(), ExitStatus::Exited(0));
+  std::filesystem::remove(name);
+  EXPECT_EQ(s.Raw().find("\x1bP"), std::string::npos) << Escaped(s.Raw());
+  EXPECT_EQ(s.Raw().find("\x1b[?0c"), std::string::npos) << Escaped(s.Raw());
+  EXPECT_TRUE(ScreenIs(s, {kPromptL + "5", " 5"}));
+}
+
 // ---- Closed standard streams ----------------------------------------------------
 
 // The program started by a shell with one of its standard streams closed.

@@ -510,5 +510,36 @@ TEST(CursorReport, IsFoundAmongKeysAndNamesItsBytes) {
   }
 }
 
+TEST(CursorStyleReport, IsFoundAmongKeysAndNamesItsStyle) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool found;
+    std::size_t begin, end;
+    int style;
+  };
+  const Case cases[] = {
+      {"steady block", "\x1bP1$r2 q\x1b\\", true, 0, 10, 2},
+      {"before the position", "\x1bP1$r4 q\x1b\\\x1b[3;1R", true, 0, 10, 4},
+      {"between keys", "a\x1bP1$r0 q\x1b\\b", true, 1, 11, 0},
+      {"ended by the one-byte ST", "\x1bP1$r6 q\x9c", true, 0, 9, 6},
+      {"not known", "\x1bP0$r\x1b\\", true, 0, 7, -1},
+      {"no style of DECSCUSR", "\x1bP1$r9 q\x1b\\", true, 0, 10, -1},
+      {"another setting", "\x1bP1$r1;2m\x1b\\", true, 0, 11, -1},
+      {"cut short", "\x1bP1$r2 q", false, 0, 0, -1},
+      {"no terminator within reach", "\x1bP1$r" + std::string(100, '2'), false, 0, 0, -1},
+      {"Alt+P and keys", "\x1bPab", false, 0, 0, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CursorStyleReport r = FindCursorStyleReport(c.bytes);
+    EXPECT_EQ(r.found, c.found);
+    if (!c.found) continue;
+    EXPECT_EQ(r.begin, c.begin);
+    EXPECT_EQ(r.end, c.end);
+    EXPECT_EQ(r.style, c.style);
+  }
+}
+
 }  // namespace
 }  // namespace console

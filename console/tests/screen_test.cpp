@@ -315,6 +315,7 @@ TEST(Escapes, RestoreAndSetUpIntoEitherSink) {
   state.height = 25;
   state.function_key_line = true;
   state.cursor = Cursor::Block;
+  state.shape_changed = true;
   std::string restore, set_up;
   escapes::AppendRestore(restore, state);
   escapes::AppendSetUp(set_up, state);
@@ -329,6 +330,55 @@ TEST(Escapes, RestoreAndSetUpIntoEitherSink) {
   set_up.clear();
   escapes::AppendSetUp(set_up, state);
   EXPECT_EQ(set_up, "\x1b[7;12H\x1b[?25l");
+}
+
+// The cursor's shape given back: the style the terminal named at the start, else
+// its default only when the program changed the shape.
+TEST(Escapes, TheShapeGivenBack) {
+  struct Case {
+    int start_style;
+    bool changed;
+    bool linux_console;
+    std::string_view sent;
+  };
+  const Case cases[] = {
+      {2, true, false, "\x1b[2 q"},  {4, false, false, "\x1b[4 q"}, {0, true, false, "\x1b[0 q"},
+      {-1, true, false, "\x1b[0 q"}, {-1, false, false, ""},         {-1, true, true, "\x1b[?0c"},
+      {-1, false, true, ""},
+  };
+  for (const Case& c : cases) {
+    escapes::TerminalState state;
+    state.start_style = c.start_style;
+    state.shape_changed = c.changed;
+    state.linux_console = c.linux_console;
+    state.relative = true;
+    std::string restore;
+    escapes::AppendRestore(restore, state);
+    EXPECT_EQ(restore, std::string(c.sent) + "\x1b[?25h") << c.start_style << " " << c.changed;
+  }
+}
+
+// At the end the cursor goes after what was written, and to a fresh line there;
+// on the region's bottom line the line end scrolls the region, not the whole screen.
+TEST(Escapes, TheEndOnAFreshLine) {
+  escapes::TerminalState state;
+  state.line = 3;
+  state.column = 5;
+  state.end_line = 3;
+  state.end_column = 9;
+  state.end_mid_line = true;
+  std::string restore;
+  escapes::AppendRestore(restore, state, true);
+  EXPECT_EQ(restore, "\x1b[3;9H\r\n\x1b[r\x1b[4;1H\x1b[?25h");
+  state.end_line = 24;
+  restore.clear();
+  escapes::AppendRestore(restore, state, true);
+  EXPECT_EQ(restore, "\x1b[24;9H\r\n\x1b[r\x1b[24;1H\x1b[?25h");
+  state.end_column = 1;
+  state.end_mid_line = false;
+  restore.clear();
+  escapes::AppendRestore(restore, state, true);
+  EXPECT_EQ(restore, "\x1b[r\x1b[24;1H\x1b[?25h");
 }
 
 TEST(Escapes, FixedBufferDropsWhatDoesNotFit) {
