@@ -128,7 +128,7 @@ BENCHMARK(BM_LineEditorInsertMiddle);
 
 // One pass of the program's own chain (induced::ComputeInducedVoltages): its checked
 // steps, its stores, the text forms of its values and its lines written into a
-// stream whose bytes are discarded, all inside one in-process run.
+// stream in memory, emptied now and then, all inside one in-process run.
 struct Inputs {
   float S, R, A, J;
 };
@@ -140,13 +140,16 @@ constexpr std::array<Inputs, 4> kInputs = {{
 }};
 
 void BM_InducedChain(benchmark::State& state) {
-  std::optional<console::RunEnd> end = console::RunInProcess({}, [&] {
+  // A run without an output would not even form the lines.
+  std::string out;
+  std::optional<console::RunEnd> end = console::RunInProcess({"", "", &out}, [&] {
     std::size_t i = 0;
     for (auto _ : state) {
       Inputs in = kInputs[i++ % kInputs.size()];
       benchmark::DoNotOptimize(in);
       induced::ComputeInducedVoltages(in.S, in.R, in.A, in.J);
       benchmark::DoNotOptimize(induced::U);
+      if (out.size() >= (1 << 20)) out.clear();
     }
   });
   if (end) state.SkipWithError("a step of the chain faulted");

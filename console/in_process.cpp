@@ -8,56 +8,73 @@ namespace {
 class StringSink final : public ByteSink {
  public:
   explicit StringSink(std::string* out) : out_(out) {}
-  void Write(std::string_view bytes) override {
-    if (out_) out_->append(bytes);
-  }
+  void Write(std::string_view bytes) override { out_->append(bytes); }
 
  private:
   std::string* out_;
 };
 
-class TextSource final : public ByteSource {
+Console::Parts PartsOf(const InProcessOptions& options) {
+  Console::Parts parts;
+  parts.module_name = options.module_name;
+  if (options.output) {
+    parts.stream.emplace(options.encoding);
+    parts.stream_sink = std::make_unique<StringSink>(options.output);
+  }
+  parts.ending = std::make_unique<RecordingEnding>();
+  return parts;
+}
+
+}  // namespace
+
+// The input text; a run that read from it leaves the next one a fresh input.
+class InProcessConsole::Source final : public ByteSource {
  public:
-  explicit TextSource(std::string_view text) : text_(text) {}
+  explicit Source(std::string_view text) : text_(text) {}
   long Read(char* buffer, std::size_t capacity) override {
+    read_ = true;
     std::size_t n = std::min(capacity, text_.size());
     text_.copy(buffer, n);
     text_.remove_prefix(n);
     return static_cast<long>(n);
   }
+  bool read() const { return read_; }
 
  private:
   std::string_view text_;
+  bool read_ = false;
 };
 
-}  // namespace
+InProcessConsole::InProcessConsole(const InProcessOptions& options)
+    : input_(options.input), encoding_(options.encoding), console_(PartsOf(options)) {
+  AttachInput();
+}
+
+InProcessConsole::~InProcessConsole() = default;
+
+void InProcessConsole::AttachInput() {
+  auto source = std::make_unique<Source>(input_);
+  source_ = source.get();
+  console_.AttachInput(MakeStreamInput(console_, encoding_, std::move(source)));
+}
+
+// The formulas' steps rely on the control word of extended evaluation; the caller
+// gets its own back.
+InProcessConsole::Scope::Scope(InProcessConsole& context) {
+  context.console_.Restart();
+  if (context.source_->read()) context.AttachInput();
+  previous_ = Activate(&context.console_);
+  control_word_ = SetExtendedControlWord();
+}
+
+InProcessConsole::Scope::~Scope() {
+  Activate(previous_);
+  RestoreControlWord(control_word_);
+}
 
 std::optional<RunEnd> RunInProcess(const InProcessOptions& options, const std::function<void()>& body) {
-  Console::Parts parts;
-  parts.module_name = options.module_name;
-  parts.stream.emplace(options.encoding);
-  parts.stream_sink = std::make_unique<StringSink>(options.output);
-  parts.ending = std::make_unique<RecordingEnding>();
-  Console console(std::move(parts));
-  console.AttachInput(MakeStreamInput(console, options.encoding, std::make_unique<TextSource>(options.input)));
-
-  // The formulas' steps rely on the control word of extended evaluation; the
-  // caller gets its own back.
-  struct Restore {
-    Console* previous;
-    std::uint16_t control_word;
-    ~Restore() {
-      Activate(previous);
-      RestoreControlWord(control_word);
-    }
-  } restore{Activate(&console), SetExtendedControlWord()};
-  try {
-    body();
-  } catch (const RunEnded& ended) {
-    return ended.end;
-  }
-  console.Flush();
-  return std::nullopt;
+  InProcessConsole console(options);
+  return console.Run(body);
 }
 
 }  // namespace console

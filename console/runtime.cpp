@@ -15,6 +15,19 @@ namespace {
 
 Console* g_active = nullptr;
 
+// The output of a Console without a screen or a stream.
+class Nowhere final : public TextOutput {
+ public:
+  int column() const override { return 1; }
+  int line_width() const override { return Stream::kWidth; }
+  void PutText(std::string_view) override {}
+  void PutKnownText(Text) override {}
+  void NewLine() override {}
+  void Bell() override {}
+  void PutEntry(std::string_view) override {}
+};
+Nowhere g_nowhere;
+
 void AppendHex4(std::string& out, unsigned value) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
   for (int shift = 12; shift >= 0; shift -= 4) out += kDigits[(value >> shift) & 0xF];
@@ -41,8 +54,11 @@ Console::Console(Parts parts)
   for (std::size_t i = 0; i < 8; ++i) module_name_[i] = i < parts.module_name.size() ? parts.module_name[i] : ' ';
   if (stream_)
     output_ = &*stream_;
-  else
+  else if (screen_)
     output_ = &screen_->screen;
+  else
+    output_ = &g_nowhere;
+  discarding_ = output_ == &g_nowhere;
 }
 
 // ---- Output --------------------------------------------------------------
@@ -56,7 +72,7 @@ void Console::Fit(std::size_t length) {
 }
 
 void Console::PrintText(Text text) {
-  if (text.cp866.empty()) return;
+  if (text.cp866.empty() || discarding_) return;
   Fit(text.cp866.size());
   output_->PutKnownText(text);
 }
@@ -67,6 +83,7 @@ void Console::PrintTextLine(Text text) {
 }
 
 void Console::PrintNumber(float value) {
+  if (discarding_) return;
   char item[kMaxNumberText + 1];
   std::size_t length = FormatNumberTo(value, item);
   item[length++] = ' ';
@@ -227,6 +244,18 @@ void Console::FlushIfLarge() {
     stream_sink_->Write(stream_->pending().substr(0, whole));
     stream_->Drop(whole);
   }
+}
+
+void Console::Restart() {
+  Flush(false);
+  // Everything was written: the line end that brings the column back is dropped.
+  if (stream_) {
+    stream_->NewLine();
+    stream_->Clear();
+  }
+  editor_ = LineEditor();
+  prompt_ = {};
+  in_entry_ = false;
 }
 
 void Console::RestoreScreen() {

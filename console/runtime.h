@@ -121,7 +121,9 @@ class Console {
     // When there is a terminal: the screen the keyboard echoes on and, without a
     // stream, the output.
     std::optional<TerminalScreen> screen;
-    // Stream output: the stream and where its bytes go.
+    // Stream output: the stream and where its bytes go. Neither a screen nor a
+    // stream: the output goes nowhere, and what would be printed is not even
+    // formed (forming and writing it raise no fault, so no end of a run is lost).
     std::optional<Stream> stream;
     std::unique_ptr<ByteSink> stream_sink;
     std::unique_ptr<Ending> ending;
@@ -186,6 +188,11 @@ class Console {
   // no screen to the signal handlers.
   void RestoreScreen();
 
+  // A Console without a screen made ready for another run, as if just built: what
+  // is buffered written, the output at column 1, no entry in progress, the
+  // function-key line flag off. The input is the caller's to replace.
+  void Restart();
+
  private:
   escapes::TerminalState ScreenState() const;
   void PublishScreen() const;
@@ -201,7 +208,8 @@ class Console {
   std::optional<TerminalScreen> screen_;
   std::optional<Stream> stream_;
   std::unique_ptr<ByteSink> stream_sink_;
-  TextOutput* output_;  // the screen or the stream
+  TextOutput* output_;  // the screen, the stream or nowhere
+  bool discarding_;     // the output goes nowhere
   LineEditor editor_;   // number entry; keeps the function-key line flag
   std::unique_ptr<Input> input_;
   std::unique_ptr<Ending> ending_;

@@ -1,6 +1,8 @@
 // The load mode: trains drawing current in a feeding arm.
 #include "loadcalc.h"
 
+#include <array>
+#include <optional>
 #include <string>
 
 #include "console"
@@ -74,22 +76,27 @@ void RunDialogue() {
   EndProgram();
 }
 
-CaseOutcome RunCase(const Inputs& in, std::string* printed) {
-  std::optional<RunEnd> end = RunInProcess({"LOADCALC", "", printed, Encoding::Utf8}, [&] {
+CaseRunner::CaseRunner(std::string* printed) : console_({"LOADCALC", "", printed, Encoding::Utf8}) {}
+
+CaseOutcome CaseRunner::Run(const Inputs& in) {
+  StoreWatch<7> watch({&K, &I, &I1, &induced::M, &induced::U, &induced::U1, &induced::U2});
+  std::optional<RunEnd> end = console_.Run([&] {
     S = in.S, R = in.R, L = in.L, N = in.N, P = in.P, A = in.A;
     ComputePass();
   });
   CaseOutcome outcome{};
-  outcome.results = {K, I, I1, induced::M, induced::U, induced::U1, induced::U2, false};
+  const std::array<bool, 7> stored = watch.Take();
+  outcome.results = {K, I, I1, induced::M, induced::U, induced::U1, induced::U2, stored};
   if (end) {
     outcome.fault = end->code;
     outcome.message = ErrorMessage(end->code);
     outcome.place = end->place;
   } else {
     outcome.ok = true;
-    outcome.results.sheath_voltages = induced::SheathVoltagesFollow(induced::U);
   }
   return outcome;
 }
+
+CaseOutcome RunCase(const Inputs& in, std::string* printed) { return CaseRunner(printed).Run(in); }
 
 }  // namespace loadcalc

@@ -1,30 +1,22 @@
-#include <cmath>
-#include <limits>
+#include <optional>
 #include <span>
 
 #include "command_line.h"
-#include "induced.h"
 #include "loadcalc.h"
 #include "programs.h"
 #include "study.h"
 
 namespace {
 
-// One row of a parameter study, computed by the dialogue's own pass.
-studies::CaseResult ComputeCase(std::span<const float> in) {
-  // A quantity that a faulty case does not reach keeps its value from the case
-  // before; a NaN, which no store of a pass gives, marks it as not reached.
-  const float unreached = std::numeric_limits<float>::quiet_NaN();
-  loadcalc::K = loadcalc::I = loadcalc::I1 = unreached;
-  induced::M = induced::U = induced::U1 = induced::U2 = unreached;
-  loadcalc::CaseOutcome o = loadcalc::RunCase({in[0], in[1], in[2], in[3], in[4], in[5]});
+// One row of a parameter study, computed by the dialogue's own pass: the results
+// it stored, and its fault.
+studies::CaseResult RowOf(const loadcalc::CaseOutcome& o) {
   const loadcalc::Results& r = o.results;
   const float values[] = {r.K, r.I, r.I1, r.M, r.U, r.U1, r.U2};
   studies::CaseResult result;
   for (std::size_t i = 0; i < std::size(values); ++i) {
-    if (!std::isnan(values[i])) result.results[i] = values[i];
+    if (r.stored[i]) result.results[i] = values[i];
   }
-  if (o.ok && !r.sheath_voltages) result.results[5] = result.results[6] = std::nullopt;
   if (!o.ok) result.fault = o.message;
   return result;
 }
@@ -33,6 +25,12 @@ studies::CaseResult ComputeCase(std::span<const float> in) {
 
 int main(int argc, char* argv[]) {
   if (auto status = cli::HandleArguments(cli::LoadcalcCommand(), argc, argv)) return *status;
-  if (auto status = studies::StudyMain(studies::kLoadMode, ComputeCase, argc, argv)) return *status;
+  // Built for the first row: the dialogue needs none.
+  std::optional<loadcalc::CaseRunner> cases;
+  const auto compute = [&cases](std::span<const float> in) {
+    if (!cases) cases.emplace();
+    return RowOf(cases->Run({in[0], in[1], in[2], in[3], in[4], in[5]}));
+  };
+  if (auto status = studies::StudyMain(studies::kLoadMode, compute, argc, argv)) return *status;
   loadcalc::RunDialogue();
 }

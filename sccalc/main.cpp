@@ -1,29 +1,22 @@
-#include <cmath>
-#include <limits>
+#include <optional>
 #include <span>
 
 #include "command_line.h"
-#include "induced.h"
-#include "sccalc.h"
 #include "programs.h"
+#include "sccalc.h"
 #include "study.h"
 
 namespace {
 
-// One row of a parameter study, computed by the dialogue's own pass.
-studies::CaseResult ComputeCase(std::span<const float> in) {
-  // A quantity that a faulty case does not reach keeps its value from the case
-  // before; a NaN, which no store of a pass gives, marks it as not reached.
-  const float unreached = std::numeric_limits<float>::quiet_NaN();
-  induced::M = induced::U = induced::U1 = induced::U2 = unreached;
-  sccalc::CaseOutcome o = sccalc::RunCase({in[0], in[1], in[2], in[3]});
+// One row of a parameter study, computed by the dialogue's own pass: the results
+// it stored, and its fault.
+studies::CaseResult RowOf(const sccalc::CaseOutcome& o) {
   const sccalc::Results& r = o.results;
   const float values[] = {r.M, r.U, r.U1, r.U2};
   studies::CaseResult result;
   for (std::size_t i = 0; i < std::size(values); ++i) {
-    if (!std::isnan(values[i])) result.results[i] = values[i];
+    if (r.stored[i]) result.results[i] = values[i];
   }
-  if (o.ok && !r.sheath_voltages) result.results[2] = result.results[3] = std::nullopt;
   if (!o.ok) result.fault = o.message;
   return result;
 }
@@ -32,6 +25,12 @@ studies::CaseResult ComputeCase(std::span<const float> in) {
 
 int main(int argc, char* argv[]) {
   if (auto status = cli::HandleArguments(cli::SccalcCommand(), argc, argv)) return *status;
-  if (auto status = studies::StudyMain(studies::kShortCircuitMode, ComputeCase, argc, argv)) return *status;
+  // Built for the first row: the dialogue needs none.
+  std::optional<sccalc::CaseRunner> cases;
+  const auto compute = [&cases](std::span<const float> in) {
+    if (!cases) cases.emplace();
+    return RowOf(cases->Run({in[0], in[1], in[2], in[3]}));
+  };
+  if (auto status = studies::StudyMain(studies::kShortCircuitMode, compute, argc, argv)) return *status;
   sccalc::RunDialogue();
 }

@@ -1,6 +1,8 @@
 // The short-circuit mode: the current is typed directly.
 #include "sccalc.h"
 
+#include <array>
+#include <optional>
 #include <string>
 
 #include "console"
@@ -31,22 +33,27 @@ void RunDialogue() {
   EndProgram();
 }
 
-CaseOutcome RunCase(const Inputs& in, std::string* printed) {
-  std::optional<RunEnd> end = RunInProcess({"SCCALC", "", printed, Encoding::Utf8}, [&] {
+CaseRunner::CaseRunner(std::string* printed) : console_({"SCCALC", "", printed, Encoding::Utf8}) {}
+
+CaseOutcome CaseRunner::Run(const Inputs& in) {
+  StoreWatch<4> watch({&induced::M, &induced::U, &induced::U1, &induced::U2});
+  std::optional<RunEnd> end = console_.Run([&] {
     S = in.S, R = in.R, I = in.I, A = in.A;
     ComputePass();
   });
   CaseOutcome outcome{};
-  outcome.results = {induced::M, induced::U, induced::U1, induced::U2, false};
+  const std::array<bool, 4> stored = watch.Take();
+  outcome.results = {induced::M, induced::U, induced::U1, induced::U2, stored};
   if (end) {
     outcome.fault = end->code;
     outcome.message = ErrorMessage(end->code);
     outcome.place = end->place;
   } else {
     outcome.ok = true;
-    outcome.results.sheath_voltages = induced::SheathVoltagesFollow(induced::U);
   }
   return outcome;
 }
+
+CaseOutcome RunCase(const Inputs& in, std::string* printed) { return CaseRunner(printed).Run(in); }
 
 }  // namespace sccalc

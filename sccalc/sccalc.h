@@ -1,10 +1,12 @@
 // The short-circuit mode: its dialogue, and one case of it computed in-process.
 #pragma once
 
+#include <array>
 #include <string>
 
 #include "code_place.h"
 #include "errors.h"
+#include "in_process.h"
 
 namespace sccalc {
 
@@ -18,15 +20,18 @@ extern float S, R, I, A;
 // with the short-circuit current. A fault ends the run.
 void ComputePass();
 
-// In-process computation of one case, as loadcalc::RunCase (loadcalc.h) for the
-// load mode: the inputs stored, ComputePass run on a Console of its own, its print
-// into `printed` or nowhere, the results or the fault returned, the process goes on.
+// In-process computation of cases, as loadcalc::CaseRunner (loadcalc.h) for the
+// load mode: the inputs stored, ComputePass run on the runner's in-process
+// Console, built once, its print into `printed` or nowhere, the results, which of
+// them were stored, or the fault returned, the process goes on.
 struct Inputs {
   float S, R, I, A;
 };
 struct Results {
-  float M, U, U1, U2;
-  bool sheath_voltages;  // U1 and U2 were computed in this case (U of 250 or more)
+  float M, U, U1, U2;  // the quantities after the case
+  // Which of them the case stored, in the same order: up to the fault's step, and
+  // U1 and U2 only from U = 250 on.
+  std::array<bool, 4> stored;
 };
 struct CaseOutcome {
   bool ok;  // the pass ran to its end
@@ -35,6 +40,15 @@ struct CaseOutcome {
   std::string message;       // empty when ok
   console::CodePlace place;  // {0, 0} when ok
 };
+class CaseRunner {
+ public:
+  explicit CaseRunner(std::string* printed = nullptr);
+  CaseOutcome Run(const Inputs& in);
+
+ private:
+  console::InProcessConsole console_;
+};
+// One case on a runner of its own.
 CaseOutcome RunCase(const Inputs& in, std::string* printed = nullptr);
 
 }  // namespace sccalc

@@ -240,7 +240,7 @@ int RunTable(const Mode& mode, const StudyOptions& options, const ComputeCase& c
     if (result.fault.empty()) result = compute(inputs);
     if (!result.fault.empty()) status = kSomeFaulted;
 
-    for (std::size_t c = 0; c < header.size(); ++c) out.Field(c < fields.size() ? fields[c] : std::string());
+    for (std::size_t c = 0; c < header.size(); ++c) out.Field(c < fields.size() ? std::string_view(fields[c]) : std::string_view());
     WriteResults(out, mode, result, dialect.decimal);
     for (std::size_t c = header.size(); c < fields.size(); ++c) out.Field(fields[c]);
     out.EndRecord();

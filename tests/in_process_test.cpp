@@ -2,6 +2,7 @@
 // stream in memory and a recording ending in place of the terminal and the exit.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <string>
 
@@ -79,7 +80,7 @@ TEST(LoadCase, WorkedExamplePrintsAndStoresAsTheDialogue) {
   ASSERT_TRUE(c.ok) << c.message;
   EXPECT_EQ(c.fault, ErrorCode::None);
   EXPECT_EQ(c.results.K, 0.8f);
-  EXPECT_TRUE(c.results.sheath_voltages);
+  EXPECT_EQ(c.results.stored, (std::array<bool, 7>{true, true, true, true, true, true, true}));
   EXPECT_EQ(printed,
             "Коэф. уменьшения влияющего тока K = .8 \n"
             "Результирующий нагрузочный ток I = 1180.556 (A)\n"
@@ -110,7 +111,7 @@ TEST(LoadCase, FaultEndsTheCaseAndTheProcessGoesOn) {
 TEST(ShortCircuitCase, ResultsAndTheChainsFault) {
   sccalc::CaseOutcome low = sccalc::RunCase({0.01f, 1, 100, 100});
   ASSERT_TRUE(low.ok);
-  EXPECT_FALSE(low.results.sheath_voltages) << "U = " << low.results.U;
+  EXPECT_EQ(low.results.stored, (std::array<bool, 4>{true, true, false, false})) << "U = " << low.results.U;
 
   std::string printed;
   sccalc::CaseOutcome zero_s = sccalc::RunCase({0, 10, 1000, 100}, &printed);
@@ -121,6 +122,97 @@ TEST(ShortCircuitCase, ResultsAndTheChainsFault) {
   sccalc::CaseOutcome negative_s = sccalc::RunCase({-1, 10, 1000, 1});
   EXPECT_EQ(negative_s.fault, ErrorCode::IllegalFunctionCall);
   EXPECT_EQ(negative_s.message, "Illegal function call");
+}
+
+// Which results a case stored: up to its fault's step, U1 and U2 from 250 on.
+TEST(LoadCase, TellsWhichResultsItStored) {
+  using Stored = std::array<bool, 7>;
+  struct Case {
+    const char* name;
+    loadcalc::Inputs in;
+    bool ok;
+    Stored stored;
+  };
+  const Case cases[] = {
+      {"worked example", {0.01f, 10, 25, 5, 2, 100}, true, {true, true, true, true, true, true, true}},
+      {"U below 250", {0.02f, 3.5f, 25, 12, 2, 250}, true, {true, true, true, true, true, false, false}},
+      {"L zero: K divides by zero", {0.01f, 10, 0, 5, 2, 100}, false, {}},
+      {"S zero: M divides by zero", {0, 10, 25, 5, 2, 100}, false, {true, true, true, false, false, false, false}},
+      {"S negative: the logarithm", {-1, 10, 25, 5, 2, 1}, false, {true, true, true, false, false, false, false}},
+      // 2N + R is 0: K is 1, and U goes beyond the single range.
+      {"U beyond the single range", {0.01f, 3e38f, 25, -1.5e38f, 2, 100}, false,
+       {true, true, true, true, false, false, false}},
+  };
+  loadcalc::CaseRunner runner;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    loadcalc::CaseOutcome o = runner.Run(c.in);
+    EXPECT_EQ(o.ok, c.ok) << o.message;
+    EXPECT_EQ(o.results.stored, c.stored);
+    EXPECT_EQ(loadcalc::RunCase(c.in).results.stored, c.stored) << "a runner of its own";
+  }
+}
+
+TEST(LoadCase, AQuantityTheCaseDoesNotStoreKeepsItsEarlierValue) {
+  loadcalc::CaseRunner runner;
+  const loadcalc::CaseOutcome first = runner.Run({0.01f, 10, 25, 5, 2, 100});
+  ASSERT_TRUE(first.ok);
+  // S = 0 faults at M: K, I and I1 are this case's, M to U2 the first case's.
+  const loadcalc::CaseOutcome faulty = runner.Run({0, 5, 30, 10, 3, 50});
+  ASSERT_EQ(faulty.fault, ErrorCode::DivisionByZero);
+  EXPECT_EQ(console::FormatNumber(faulty.results.K), " .7222222");
+  EXPECT_EQ(faulty.results.M, first.results.M);
+  EXPECT_EQ(faulty.results.U2, first.results.U2);
+  EXPECT_EQ(induced::M, first.results.M);
+  EXPECT_EQ(induced::U, first.results.U);
+  EXPECT_EQ(loadcalc::K, faulty.results.K);
+}
+
+// A runner used for case after case prints and computes each as a runner of its own.
+TEST(LoadCase, ARunnerGivesEachCaseAsIfAlone) {
+  const loadcalc::Inputs cases[] = {
+      {0.01f, 10, 25, 5, 2, 100}, {0.01f, 10, 0, 5, 2, 100}, {0.05f, 5, 30, 10, 3, 50},
+      {-1, 10, 25, 5, 2, 1},      {0.02f, 3.5f, 25, 12, 2, 250}, {0.01f, 10, 25, 5, 2, 100},
+  };
+  std::string printed, quiet_printed;
+  loadcalc::CaseRunner runner(&printed), quiet;
+  std::string alone;
+  for (const loadcalc::Inputs& in : cases) {
+    loadcalc::CaseOutcome o = runner.Run(in);
+    loadcalc::CaseOutcome q = quiet.Run(in);
+    std::string one;
+    loadcalc::CaseOutcome a = loadcalc::RunCase(in, &one);
+    alone += one;
+    EXPECT_EQ(o.ok, a.ok);
+    EXPECT_EQ(q.ok, a.ok) << "output nowhere: the same steps and faults";
+    EXPECT_EQ(o.fault, a.fault);
+    EXPECT_EQ(q.fault, a.fault);
+    EXPECT_EQ(q.place.line, a.place.line);
+    EXPECT_EQ(q.results.stored, a.results.stored);
+    EXPECT_EQ(console::FormatNumber(q.results.U), console::FormatNumber(a.results.U));
+  }
+  EXPECT_EQ(printed, alone);
+  EXPECT_NE(printed.find("Division by zero in module LOADCALC"), std::string::npos) << printed;
+}
+
+TEST(ShortCircuitCase, TellsWhichResultsItStored) {
+  using Stored = std::array<bool, 4>;
+  struct Case {
+    const char* name;
+    sccalc::Inputs in;
+    Stored stored;
+  };
+  const Case cases[] = {
+      {"U from 250 on", {0.01f, 10, 1000, 100}, {true, true, true, true}},
+      {"U below 250", {0.01f, 1, 100, 100}, {true, true, false, false}},
+      {"A zero", {0.01f, 10, 1000, 0}, {}},
+      {"U beyond the single range", {0.01f, 3e38f, 3e38f, 100}, {true, false, false, false}},
+  };
+  sccalc::CaseRunner runner;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(runner.Run(c.in).results.stored, c.stored);
+  }
 }
 
 // The whole dialogue in-process, as a batch would drive it: its StartProgram keeps
@@ -170,6 +262,83 @@ TEST(InProcessRun, RecordsEachEnd) {
   end = console::RunInProcess({"", "", &out}, [] { console::PrintText("left"); });
   EXPECT_FALSE(end.has_value()) << "the body returned";
   EXPECT_EQ(out, "left");
+}
+
+// One Console for many runs: each starts as on a Console just built.
+TEST(InProcessConsole, EachRunStartsAfresh) {
+  std::string out;
+  console::InProcessConsole console({"PROBE", "12\n", &out});
+  // The whole input again, and the output at column 1: a 76-character text fits on
+  // a fresh line, not after the 4 columns the run before left.
+  const std::string wide(76, 'w');
+  for (int run = 0; run < 3; ++run) {
+    SCOPED_TRACE(run);
+    out.clear();
+    auto end = console.Run([&] {
+      console::PrintText(wide);
+      console::NewLine();
+      console::PrintNumber(console::InputNumber("x "));
+      console::PrintText("left");
+    });
+    EXPECT_FALSE(end.has_value());
+    EXPECT_EQ(out, wide + "\nx 12\n 12 left");
+  }
+  // A run that ends in a fault leaves the next one nothing of it.
+  out.clear();
+  auto end = console.Run([] {
+    console::InputNumber("x ");
+    console::InputNumber("y ");
+  });
+  ASSERT_TRUE(end.has_value());
+  EXPECT_EQ(end->code, ErrorCode::InputPastEnd);
+  out.clear();
+  end = console.Run([] { console::PrintNumber(console::InputNumber("z ")); });
+  EXPECT_FALSE(end.has_value());
+  EXPECT_EQ(out, "z 12\n 12 ");
+}
+
+TEST(InProcessConsole, WithTheOutputNowhereTheRunIsTheSame) {
+  // A prompt, a refused entry, numbers printed, and the fault of a step.
+  const auto body = [] {
+    const float x = console::InputNumber("x ");
+    console::PrintNumberLine(x);
+    console::PrintText("ratio");
+    console::PrintNumber(console::Store(console::Div(1, x)));
+    console::PrintNumber(console::Store(console::Div(x, 0)));
+  };
+  std::string out;
+  auto shown = console::RunInProcess({"PROBE", "abc\n4\n", &out}, body);
+  auto nowhere = console::RunInProcess({"PROBE", "abc\n4\n"}, body);
+  ASSERT_TRUE(shown.has_value());
+  ASSERT_TRUE(nowhere.has_value());
+  EXPECT_EQ(nowhere->code, ErrorCode::DivisionByZero);
+  EXPECT_EQ(nowhere->code, shown->code);
+  EXPECT_EQ(nowhere->place.line, shown->place.line);
+  EXPECT_NE(out.find("Redo from start"), std::string::npos) << out;
+  EXPECT_NE(out.find(" .25 "), std::string::npos) << out;
+}
+
+// The watch of the stores: a quantity stored again with the value it had counts
+// as stored; one not stored gets its value back.
+TEST(StoreWatch, TellsWhichQuantitiesTheRunStored) {
+  float a = 1, b = 2, c = 3;
+  console::StoreWatch<3> watch({&a, &b, &c});
+  auto end = console::RunInProcess({}, [&] {
+    a = console::Store(console::Add(0.5f, 0.5f));
+    c = console::Store(console::Mul(3, 3));
+    b = console::Store(console::Div(b, 0));
+  });
+  ASSERT_TRUE(end.has_value());
+  EXPECT_EQ(watch.Take(), (std::array<bool, 3>{true, false, true}));
+  EXPECT_EQ(a, 1);
+  EXPECT_EQ(b, 2);
+  EXPECT_EQ(c, 9);
+
+  float d = 4;
+  {
+    console::StoreWatch<1> untaken({&d});
+  }
+  EXPECT_EQ(d, 4) << "a watch that is not taken gives the value back too";
 }
 
 }  // namespace
