@@ -2,7 +2,10 @@
 // line, with a share of invalid lines that the program answers with "Redo from
 // start", "1" after each pass and "0" after the last.
 //
-//   gen_batch [PASSES [SEED]]      (defaults: 100000 passes, seed 1)
+//   gen_batch [PASSES [SEED [FORM]]]      (defaults: 100000 passes, seed 1)
+//
+// FORM "valid": the same passes without the invalid lines; "table": the same cases
+// as a table for `loadcalc --table` (a header, one comma-delimited row a case).
 //
 // The same PASSES and SEED give the same bytes on every machine: the generator
 // uses its own integer random source and prints with a fixed number of decimals.
@@ -54,10 +57,12 @@ constexpr const char* kInvalid[] = {"abc", "1,5", "12abc", "0,05", "x", "2..5", 
 int main(int argc, char** argv) {
   long passes = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 100000;
   std::uint64_t seed = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 1;
-  if (passes < 1) {
-    std::fputs("usage: gen_batch [PASSES [SEED]]\n", stderr);
+  const std::string form = argc > 3 ? argv[3] : "";
+  if (passes < 1 || (form != "" && form != "valid" && form != "table")) {
+    std::fputs("usage: gen_batch [PASSES [SEED [valid|table]]]\n", stderr);
     return 2;
   }
+  const bool table = form == "table", invalid = form.empty();
   Random random(seed);
   std::string out;
   out.reserve(1 << 20);
@@ -69,6 +74,7 @@ int main(int argc, char** argv) {
       out.clear();
     }
   };
+  if (table) line("S,R,L,N,P,A");
   for (long pass = 0; pass < passes; ++pass) {
     // S (См/м), R (км), L (км), N (км, up to L), P (trains), A (м).
     long L = random.Between(10, 50);
@@ -80,12 +86,22 @@ int main(int argc, char** argv) {
         std::to_string(random.Between(1, 6)),
         std::to_string(random.Between(10, 500)),
     };
+    std::string row;
     for (const std::string& value : values) {
       // About one entry in twenty is typed wrong first and then corrected.
-      if (random.Between(1, 20) == 1) line(kInvalid[random.Between(0, std::size(kInvalid) - 1)]);
-      line(value);
+      if (random.Between(1, 20) == 1) {
+        const char* wrong = kInvalid[random.Between(0, std::size(kInvalid) - 1)];
+        if (invalid) line(wrong);
+      }
+      if (table)
+        row += (row.empty() ? "" : ",") + value;
+      else
+        line(value);
     }
-    line(pass + 1 < passes ? "1" : "0");
+    if (table)
+      line(row);
+    else
+      line(pass + 1 < passes ? "1" : "0");
   }
   std::fwrite(out.data(), 1, out.size(), stdout);
   return std::fflush(stdout) == 0 ? 0 : 1;
