@@ -85,6 +85,14 @@ void ScreenCommandReader::Feed(std::string_view bytes, std::vector<ScreenCommand
     const auto c = static_cast<unsigned char>(in[i]);
     if (c == kEsc) {
       if (i + 1 == in.size()) break;  // the rest comes with the next piece
+      if (in[i + 1] == 'P') {
+        // A device control string (the request for the cursor style): nothing to
+        // show, up to its terminator.
+        const std::size_t st = in.find("\x1b\\", i + 2);
+        if (st == std::string_view::npos) break;  // the rest comes with the next piece
+        i = st + 2;
+        continue;
+      }
       if (in[i + 1] != '[') {
         i += 2;  // no such sequence is sent
         continue;

@@ -55,12 +55,13 @@ TEST(ScreenCommands, TheScreensVocabulary) {
       {"cursor report request", "\x1b[6n", {Do(Kind::ReportCursor)}},
       {"unknown sequences are skipped", "\x1b[?1049hx\x1b[5mx\x1b" "7x", {Text(u"xxx")}},
       {"a broken UTF-8 character", "a\xD0z", {Text(u"a\uFFFDz")}},
+      {"a device control string shows nothing", "a\x1bP$q q\x1b\\b", {Text(u"ab")}},
   };
   for (const Case& c : cases) EXPECT_EQ(Read(c.bytes), c.commands) << c.what;
 }
 
 TEST(ScreenCommands, PiecesCutInsideASequenceOrACharacter) {
-  const std::string bytes = "x\x1b[12;40H\xD0\x96\x1b[1 qy";
+  const std::string bytes = "x\x1b[12;40H\xD0\x96\x1b[1 qy\x1bP$q q\x1b\\z";
   const Commands whole = Read(bytes);
   for (std::size_t cut = 1; cut < bytes.size(); ++cut) {
     ScreenCommandReader reader;
