@@ -27,6 +27,10 @@ Encoding LocaleEncoding();
 // How stream output ends its lines: the system's convention.
 std::string_view StreamLineEnd();
 
+// Whether the terminal cannot address its cursor (TERM=dumb): a line terminal that
+// gets no escape sequence and keeps its own line editing and echo.
+bool IsDumbTerminal();
+
 // Whether the terminal is the Linux console, which has its own cursor-shape sequence.
 bool IsLinuxConsole();
 

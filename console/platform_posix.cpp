@@ -267,6 +267,11 @@ Encoding LocaleEncoding() {
 
 std::string_view StreamLineEnd() { return "\n"; }
 
+bool IsDumbTerminal() {
+  const char* term = std::getenv("TERM");
+  return term && std::strcmp(term, "dumb") == 0;
+}
+
 bool IsLinuxConsole() {
   const char* term = std::getenv("TERM");
   return term && std::strcmp(term, "linux") == 0;

@@ -333,6 +333,7 @@ Encoding LocaleEncoding() { return Encoding::Utf8; }
 
 std::string_view StreamLineEnd() { return "\r\n"; }
 
+bool IsDumbTerminal() { return false; }
 bool IsLinuxConsole() { return false; }
 
 void IgnoreBrokenPipe() {}

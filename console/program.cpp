@@ -123,9 +123,13 @@ void StartProgram(std::string_view module_name) {
   // A job started in the background that reads the keys waits, stopped, until it
   // is in the foreground, as the terminal would stop it at its first read; one that
   // only writes to the terminal writes there as any program does, a plain stream.
+  // A line terminal (TERM=dumb) is read and written as a stream: its own line
+  // editing and echo, no escape sequence at all.
+  const bool dumb = platform::IsDumbTerminal();
   const bool keyboard_input =
-      platform::IsConsole(Channel::Input) && platform::TakeForeground(Channel::Input);
-  const bool screen_output = platform::IsConsole(Channel::Output) && platform::InForeground(Channel::Output);
+      !dumb && platform::IsConsole(Channel::Input) && platform::TakeForeground(Channel::Input);
+  const bool screen_output =
+      !dumb && platform::IsConsole(Channel::Output) && platform::InForeground(Channel::Output);
   const Encoding encoding = platform::LocaleEncoding();
   const bool linux_console = platform::IsLinuxConsole();
   KeyDecoder keys(encoding);
@@ -175,6 +179,7 @@ void StartProgram(std::string_view module_name) {
   parts.ending = std::make_unique<ProgramEnding>();
   parts.return_prompt = keyboard_input && screen_output;
   parts.shown_through_pipe = echo_only && console && platform::OutputIsPipe();
+  parts.terminal_echoes_entries = dumb && platform::IsConsole(Channel::Input) && platform::IsConsole(Channel::Output);
 
   program.emplace(std::move(parts));
   if (keyboard_input && console)

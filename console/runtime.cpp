@@ -50,7 +50,8 @@ Console::Console(Parts parts)
       stream_sink_(std::move(parts.stream_sink)),
       ending_(std::move(parts.ending)),
       return_prompt_(parts.return_prompt),
-      shown_through_pipe_(parts.shown_through_pipe) {
+      shown_through_pipe_(parts.shown_through_pipe),
+      terminal_echoes_entries_(parts.terminal_echoes_entries && parts.stream) {
   for (std::size_t i = 0; i < 8; ++i) module_name_[i] = i < parts.module_name.size() ? parts.module_name[i] : ' ';
   if (stream_)
     output_ = &*stream_;
@@ -282,9 +283,13 @@ float Console::InputNumber(Text prompt) {
     const std::string_view line = input_->ReadEntry();
     in_entry_ = false;
     prompt_ = {};
-    output_->PutEntry(line);
-    input_->EndEntryLine();
-    NewLine();
+    if (terminal_echoes_entries_) {
+      stream_->LineEndedByTerminal();
+    } else {
+      output_->PutEntry(line);
+      input_->EndEntryLine();
+      NewLine();
+    }
     EntryResult result = ConvertEntry(line);
     if (result.fault == EntryFault::None) return result.value;
     if (result.fault == EntryFault::Overflow || result.fault == EntryFault::TypeMismatch) {
@@ -297,7 +302,11 @@ float Console::InputNumber(Text prompt) {
   }
 }
 
-std::string Console::InputKey() { return input_->ReadKey(); }
+std::string Console::InputKey() {
+  std::string key = input_->ReadKey();
+  if (terminal_echoes_entries_) stream_->LineEndedByTerminal();  // the answer was a typed line
+  return key;
+}
 
 // ---- The ends of a run -----------------------------------------------------
 

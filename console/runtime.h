@@ -131,6 +131,9 @@ class Console {
     // Standard output is a pipe to a program that may show the dialogue on the
     // terminal (tee): each entry's echo is left for that program to write over.
     bool shown_through_pipe = false;
+    // A line terminal (TERM=dumb) is both standard streams: it shows each typed
+    // line and its line end itself, so the stream does not repeat them.
+    bool terminal_echoes_entries = false;
   };
 
   explicit Console(Parts parts);
@@ -215,6 +218,7 @@ class Console {
   std::unique_ptr<Ending> ending_;
   bool return_prompt_;
   bool shown_through_pipe_;
+  bool terminal_echoes_entries_;
   std::string_view prompt_;  // the prompt of the entry being read, or empty
   bool in_entry_ = false;
   bool handling_signals_ = false;

@@ -156,6 +156,8 @@ class Stream final : public TextOutput {
   void NewLine() override;
   void Bell() override;
   void PutEntry(std::string_view line) override { PutText(line); }
+  // The terminal's own echo of a typed line ended the line (a line terminal).
+  void LineEndedByTerminal() { column_ = 1; }
 
   // Bytes not yet sent. The runtime takes them, all or the first `count`.
   std::string_view pending() const { return {bytes_.get(), size_}; }

@@ -988,6 +988,55 @@ TEST(CursorShape, AnUnchangedShapeIsLeftAlone) {
   EXPECT_TRUE(ScreenIs(s, {kPromptL + "5", " 5"}));
 }
 
+// ---- A terminal that cannot address its cursor ---------------------------------------
+
+PtyOptions OnADumbTerminal(const std::vector<std::string>& ops) {
+  PtyOptions o = OnScreen(ops);
+  o.env.set["TERM"] = "dumb";
+  return o;
+}
+
+// TERM=dumb: the terminal's own line editing and echo, each line one entry, the
+// answer a line too, and not one escape sequence.
+TEST(DumbTerminal, ALineTerminalDialogue) {
+  PtySession s(OnADumbTerminal({"TL:one", "INPUT:" + kPromptL, "KEY", "INPUT:" + kPromptL}));
+  ASSERT_TRUE(s.Start());
+  ASSERT_TRUE(s.WaitForText(kPromptShown));
+  EXPECT_TRUE(SameTermios(s.TermiosBefore(), s.TermiosNow()));
+  ASSERT_TRUE(s.Type("12\x7f" "3\r"));  // the terminal's own erase key
+  ASSERT_TRUE(s.WaitForText(" 13"));
+  ASSERT_TRUE(s.Type("0\r"));
+  ASSERT_TRUE(s.WaitForText(" 48"));
+  ASSERT_TRUE(s.Type("abc\r"));
+  ASSERT_TRUE(s.WaitForText("Redo from start"));
+  ASSERT_TRUE(s.Type("7\r"));
+  EXPECT_EQ(s.WaitForExit(), ExitStatus::Exited(0));
+  EXPECT_TRUE(ScreenIs(s, {"one", kPromptL + "13", " 13", "0", " 48", kPromptL + "abc", "", "Redo from start",
+                           kPromptL + "7", " 7"}));
+  EXPECT_EQ(s.Raw().find('\x1b'), std::string::npos) << Escaped(s.Raw());
+  EXPECT_TRUE(SameTermios(s.TermiosBefore(), s.TermiosNow()));
+}
+
+// The terminal's interrupt key stops the program as any other; the end of input
+// (Ctrl+D on an empty line) is the end of a redirected input.
+TEST(DumbTerminal, InterruptAndEndOfInput) {
+  PtySession interrupted(OnADumbTerminal({"INPUT:" + kPromptL}));
+  ASSERT_TRUE(interrupted.Start());
+  ASSERT_TRUE(interrupted.WaitForText(kPromptShown));
+  ASSERT_TRUE(interrupted.Type("\x03"));
+  EXPECT_EQ(interrupted.WaitForExit(), ExitStatus::Signaled(SIGINT));
+  EXPECT_TRUE(SameTermios(interrupted.TermiosBefore(), interrupted.TermiosNow()));
+
+  PtySession ended(OnADumbTerminal({"INPUT:" + kPromptL}));
+  ASSERT_TRUE(ended.Start());
+  ASSERT_TRUE(ended.WaitForText(kPromptShown));
+  ASSERT_TRUE(ended.Type("\x04"));
+  EXPECT_EQ(ended.WaitForExit(), ExitStatus::Exited(255));
+  EXPECT_TRUE(ended.Contains("Input past end of file in module PROBE")) << ended.Dump();
+  EXPECT_FALSE(ended.Contains(kReturnPrompt));
+  EXPECT_EQ(ended.Raw().find('\x1b'), std::string::npos) << Escaped(ended.Raw());
+}
+
 // ---- Closed standard streams ----------------------------------------------------
 
 // The program started by a shell with one of its standard streams closed.
