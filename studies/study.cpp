@@ -218,9 +218,16 @@ int RunTable(const Mode& mode, const StudyOptions& options, const ComputeCase& c
   long row = 0;
   for (; have_row; have_row = reader.Next(fields)) {
     ++row;
+    // Looked at only up to the first character that is not a blank: a row with
+    // anything in it is told at once.
     bool blank = true;
-    for (const std::string& f : fields) {
-      if (f.find_first_not_of(" \t") != std::string::npos) blank = false;
+    for (std::size_t c = 0; c < fields.size() && blank; ++c) {
+      for (char ch : fields[c]) {
+        if (ch != ' ' && ch != '\t') {
+          blank = false;
+          break;
+        }
+      }
     }
     if (blank) {
       // A line with nothing to compute stays as it was.

@@ -431,13 +431,16 @@ TEST_F(TempDir, ExitStatusesAndMessages) {
 
 TEST_F(TempDir, RowsOfEveryShape) {
   // CR LF line ends, a byte order mark, a quoted heading, an empty line, a row of
-  // empty cells, a short row, a row with a cell too many, a quoted decimal comma
-  // in a comma table, a line end inside a quoted cell.
+  // empty cells, one of blanks, one whose only number is its last cell, a short
+  // row, a row with a cell too many, a quoted decimal comma in a comma table, a
+  // line end inside a quoted cell.
   std::string in =
       "\xEF\xBB\xBF\"S\";R;I;A\r\n"
       "0,01;10;1000;100\r\n"
       "\r\n"
       ";;;\r\n"
+      " ;\t; ;  \r\n"
+      ";; ;100\r\n"
       "0,01;10\r\n"
       "0,01;10;1000;100;лишнее\r\n"
       "\"0,01\";10;1000;\"1\r\n00\"\r\n";
@@ -448,6 +451,8 @@ TEST_F(TempDir, RowsOfEveryShape) {
             "0,01;10;1000;100;4,795791E-04;753,3228;527,326;225,9969;\r\n"
             "\r\n"
             ";;;\r\n"
+            " ;\t; ;  \r\n"
+            ";; ;100;;;;;Division by zero\r\n"
             "0,01;10;;;;;;;Redo from start: I\r\n"
             "0,01;10;1000;100;4,795791E-04;753,3228;527,326;225,9969;;лишнее\r\n"
             "0,01;10;1000;\"1\r\n00\";;;;;Redo from start: A\r\n");
