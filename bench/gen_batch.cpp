@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
         Fixed(random.Between(1000, 100000), 6),  // 0.001 to 0.1
         Fixed(random.Between(10, 300), 1),       // 1 to 30
         std::to_string(L),
-        Fixed(random.Between(0, L * 10), 1),     // 0 to L
+        Fixed(random.Between(0, L * 10), 1),  // 0 to L
         std::to_string(random.Between(1, 6)),
         std::to_string(random.Between(10, 500)),
     };

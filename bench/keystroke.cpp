@@ -58,9 +58,12 @@ std::string last;
 void Show(const char* name) {
   std::fprintf(stderr, "%s:", name);
   for (unsigned char c : last) {
-    if (c == 0x1b) std::fputs(" ESC", stderr);
-    else if (c < 0x20 || c >= 0x7f) std::fprintf(stderr, " \\x%02x", c);
-    else std::fprintf(stderr, "%c", c);
+    if (c == 0x1b)
+      std::fputs(" ESC", stderr);
+    else if (c < 0x20 || c >= 0x7f)
+      std::fprintf(stderr, " \\x%02x", c);
+    else
+      std::fprintf(stderr, "%c", c);
   }
   std::fputc('\n', stderr);
 }
@@ -82,9 +85,7 @@ long Settle(Terminal& t, int quiet_ms = 150) {
   }
 }
 
-void Send(Terminal& t, const std::string& keys) {
-  Answer(keys.data(), keys.size(), &t);
-}
+void Send(Terminal& t, const std::string& keys) { Answer(keys.data(), keys.size(), &t); }
 
 std::vector<uint32_t> Cells(Terminal& t) {
   std::vector<uint32_t> cells;
@@ -150,8 +151,7 @@ long RoundTrip(Terminal& t, const std::string& key) {
   if (poll(&p, 1, 1000) <= 0) return -1;
   const long us = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
   char buffer[4096];
-  while (poll(&p, 1, 1) > 0 && read(t.master, buffer, sizeof buffer) > 0) {
-  }
+  while (poll(&p, 1, 1) > 0 && read(t.master, buffer, sizeof buffer) > 0) {}
   return us;
 }
 
@@ -199,12 +199,14 @@ int Latency(int rounds, const char* program, const char* reference) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 5 && std::strcmp(argv[1], "--latency") == 0) return Latency(std::atoi(argv[2]), argv[3], argv[4]);
+  if (argc == 5 && std::strcmp(argv[1], "--latency") == 0)
+    return Latency(std::atoi(argv[2]), argv[3], argv[4]);
   show = argc == 3 && std::strcmp(argv[1], "--show") == 0;
   if (argc != 2 + (show ? 1 : 0)) {
-    std::fputs("usage: bench_keystroke [--show] PROGRAM\n"
-               "       bench_keystroke --latency ROUNDS PROGRAM REFERENCE\n",
-               stderr);
+    std::fputs(
+        "usage: bench_keystroke [--show] PROGRAM\n"
+        "       bench_keystroke --latency ROUNDS PROGRAM REFERENCE\n",
+        stderr);
     return 2;
   }
   const char* program = argv[argc - 1];

@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
   }
   long wall = Since(start);
   int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  std::printf("%ld %ld %ld %ld %d\n", wall, Micros(usage.ru_utime), Micros(usage.ru_stime),
-              usage.ru_maxrss, code);
+  std::printf("%ld %ld %ld %ld %d\n", wall, Micros(usage.ru_utime), Micros(usage.ru_stime), usage.ru_maxrss,
+              code);
   return 0;
 }

@@ -22,9 +22,9 @@ using namespace console;
 
 // Values as the programs print them: results of the worked examples, small and
 // large magnitudes, both notations.
-constexpr std::array<float, 12> kValues = {
-    0.8f,     1180.5555f, 944.44446f, 0.000479579059f, 711.47156f, 498.03009f,
-    213.4415f, 0.0f,      -123.456f,  12345678.0f,     1.5e-7f,    3.4028235e38f};
+constexpr std::array<float, 12> kValues = {0.8f,       1180.5555f,  944.44446f, 0.000479579059f,
+                                           711.47156f, 498.03009f,  213.4415f,  0.0f,
+                                           -123.456f,  12345678.0f, 1.5e-7f,    3.4028235e38f};
 
 void BM_FormatNumberTo(benchmark::State& state) {
   char out[kMaxNumberText + 1];
@@ -52,9 +52,9 @@ void BM_FormatNumber(benchmark::State& state) {
 BENCHMARK(BM_FormatNumber);
 
 // Entry lines as a batch holds them, a few invalid ones among them.
-constexpr std::array<std::string_view, 12> kLines = {
-    "0.064588", "2.8", "37", "1.4", "4", "354", "abc", "1,5", "12345678901", "- 2 . 5 e 1",
-    "&HFFFF", "3.4e38"};
+constexpr std::array<std::string_view, 12> kLines = {"0.064588",    "2.8",         "37",     "1.4",
+                                                     "4",           "354",         "abc",    "1,5",
+                                                     "12345678901", "- 2 . 5 e 1", "&HFFFF", "3.4e38"};
 
 void BM_ConvertEntry(benchmark::State& state) {
   std::size_t i = 0;

@@ -7,7 +7,7 @@ static const unsigned char kBytes[] = {
 };
 
 int main(void) {
-  const unsigned char *p = kBytes;
+  const unsigned char* p = kBytes;
   size_t left = sizeof kBytes;
   while (left > 0) {
     ssize_t n = write(STDOUT_FILENO, p, left);

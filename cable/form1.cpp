@@ -56,14 +56,17 @@ QChar WidestDigit(const QFont& font) {
 }
 
 QString Widest(const QString& decimal_separator, QChar digit) {
-  return QLatin1Char('-') + digit + decimal_separator + QString(6, digit) + QStringLiteral("E+") + QString(2, digit);
+  return QLatin1Char('-') + digit + decimal_separator + QString(6, digit) + QStringLiteral("E+") +
+         QString(2, digit);
 }
 
 Rgb ToRgb(const QColor& colour) { return {colour.red(), colour.green(), colour.blue()}; }
 
 }  // namespace
 
-QString Form1::WidestResult(const QString& decimal_separator) { return Widest(decimal_separator, QLatin1Char('8')); }
+QString Form1::WidestResult(const QString& decimal_separator) {
+  return Widest(decimal_separator, QLatin1Char('8'));
+}
 
 Form1::Form1(QWidget* parent) : Form1(QLocale::system().decimalPoint(), parent) {}
 
@@ -110,7 +113,8 @@ Form1::Form1(const QString& decimal_separator, QWidget* parent)
   QLabel* Label5 = CaptionLabel(this, "Label5", QStringLiteral("Lk"));
   QLabel* Label7 = CaptionLabel(this, "Label7", QStringLiteral("DL"));
   Label2_ = MakeOutputBox(this, "Label2", QStringLiteral("Lk, длина с запасом"), Label4);
-  Label3_ = MakeOutputBox(this, "Label3", QStringLiteral("Lk, длина с запасом, округлённая до кратной 5"), Label5);
+  Label3_ =
+      MakeOutputBox(this, "Label3", QStringLiteral("Lk, длина с запасом, округлённая до кратной 5"), Label5);
   Label6_ = MakeOutputBox(this, "Label6", QStringLiteral("DL, разность длин"), Label7);
   for (QLabel* caption : {Label4, Label5, Label7}) caption->raise();  // over its box, as above
   placed_.push_back({Label2_, place::kLabel2});
@@ -149,7 +153,8 @@ void Form1::PlaceControls() {
 
 void Form1::ColourControls() {
   for (OutputBox* box : {Label2_, Label3_, Label6_}) box->ApplyColours(palette());
-  for (int index = 0; index < kBoxCount; ++index) ShowEntryState(index, marked_[static_cast<std::size_t>(index)]);
+  for (int index = 0; index < kBoxCount; ++index)
+    ShowEntryState(index, marked_[static_cast<std::size_t>(index)]);
 }
 
 void Form1::changeEvent(QEvent* event) {
@@ -166,11 +171,8 @@ void Form1::changeEvent(QEvent* event) {
         });
       }
       break;
-    case QEvent::PaletteChange:
-      ColourControls();
-      break;
-    default:
-      break;
+    case QEvent::PaletteChange: ColourControls(); break;
+    default: break;
   }
   QWidget::changeEvent(event);
 }
@@ -194,9 +196,7 @@ void Form1::Txt1_GotFocus(int index, Qt::FocusReason reason) {
   switch (reason) {
     case Qt::TabFocusReason:
     case Qt::BacktabFocusReason:
-    case Qt::ShortcutFocusReason:
-      SelectAllText(index);
-      break;
+    case Qt::ShortcutFocusReason: SelectAllText(index); break;
     case Qt::MouseFocusReason:
       // The click that gave the focus goes on to place the caret and would undo a
       // selection made now; select once it has been handled.
@@ -204,8 +204,7 @@ void Form1::Txt1_GotFocus(int index, Qt::FocusReason reason) {
         if (Txt1_[static_cast<std::size_t>(index)]->hasFocus()) SelectAllText(index);
       });
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

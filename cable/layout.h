@@ -19,8 +19,10 @@ struct PixelRect {
 // The client area of Form1 and the places of its controls, in twips.
 namespace place {
 inline constexpr TwipsRect kForm1{0, 0, 3975, 1995};
-inline constexpr std::array<TwipsRect, 3> kLabel1{{{240, 360, 255, 255}, {1440, 360, 255, 255}, {2640, 360, 255, 255}}};
-inline constexpr std::array<TwipsRect, 3> kTxt1{{{480, 360, 855, 285}, {1680, 360, 855, 285}, {2880, 360, 855, 285}}};
+inline constexpr std::array<TwipsRect, 3> kLabel1{
+    {{240, 360, 255, 255}, {1440, 360, 255, 255}, {2640, 360, 255, 255}}};
+inline constexpr std::array<TwipsRect, 3> kTxt1{
+    {{480, 360, 855, 285}, {1680, 360, 855, 285}, {2880, 360, 855, 285}}};
 inline constexpr TwipsRect kCommand1{120, 840, 1215, 375};
 inline constexpr TwipsRect kLabel4{1440, 960, 255, 255};
 inline constexpr TwipsRect kLabel2{1680, 960, 855, 255};

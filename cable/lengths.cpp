@@ -25,7 +25,8 @@ bool Faulted(double value) { return !std::isfinite(value); }
 // 6n in 16-bit signed arithmetic: empty when the product leaves the range.
 std::optional<std::int16_t> TimesSix(std::int16_t n) {
   const std::int32_t product = std::int32_t{6} * n;
-  if (product < std::numeric_limits<std::int16_t>::min() || product > std::numeric_limits<std::int16_t>::max()) {
+  if (product < std::numeric_limits<std::int16_t>::min() ||
+      product > std::numeric_limits<std::int16_t>::max()) {
     return std::nullopt;
   }
   return static_cast<std::int16_t>(product);

@@ -30,7 +30,8 @@ std::string EntryErrorTip(int index, EntryError error, std::string_view decimal_
 }
 
 std::string InvalidEntryMessage(int index, EntryError error, std::string_view decimal_separator) {
-  return "Значение в поле " + BoxName(index) + " не принято.\n" + EntryErrorTip(index, error, decimal_separator) +
+  return "Значение в поле " + BoxName(index) + " не принято.\n" +
+         EntryErrorTip(index, error, decimal_separator) +
          "\n\nРасчёт не выполнен. Исправьте значение или очистите поле: пустое поле равно 0.";
 }
 

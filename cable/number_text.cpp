@@ -18,10 +18,15 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 std::size_t LeadingBlank(std::string_view text) {
   if (text.empty()) return 0;
   switch (text.front()) {
-    case ' ': case '\t': case '\n': case '\r': case '\v': case '\f': return 1;
+    case ' ':
+    case '\t':
+    case '\n':
+    case '\r':
+    case '\v':
+    case '\f': return 1;
     default: break;
   }
-  if (text.starts_with("\xC2\xA0")) return 2;                                    // no-break space
+  if (text.starts_with("\xC2\xA0")) return 2;                                          // no-break space
   if (text.starts_with("\xE2\x80\x87") || text.starts_with("\xE2\x80\xAF")) return 3;  // figure, narrow
   return 0;
 }
@@ -30,7 +35,12 @@ std::size_t LeadingBlank(std::string_view text) {
 std::size_t TrailingBlank(std::string_view text) {
   if (text.empty()) return 0;
   switch (text.back()) {
-    case ' ': case '\t': case '\n': case '\r': case '\v': case '\f': return 1;
+    case ' ':
+    case '\t':
+    case '\n':
+    case '\r':
+    case '\v':
+    case '\f': return 1;
     default: break;
   }
   if (text.ends_with("\xC2\xA0")) return 2;

@@ -4,9 +4,9 @@
 #include <QAccessibleWidget>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QMenu>
-#include <QFontMetricsF>
 #include <QPalette>
 #include <algorithm>
 #include <cmath>
@@ -91,8 +91,9 @@ QSize OutputBox::SizeFor(const QString& text) const {
 
 void OutputBox::ApplyColours(const QPalette& palette) {
   const Rgb background = ToRgb(palette.color(QPalette::Active, QPalette::HighlightedText));
-  const QColor text = ToColor(ReadableOn(background, {ToRgb(palette.color(QPalette::Active, QPalette::WindowText)),
-                                                      ToRgb(palette.color(QPalette::Active, QPalette::Text))}));
+  const QColor text =
+      ToColor(ReadableOn(background, {ToRgb(palette.color(QPalette::Active, QPalette::WindowText)),
+                                      ToRgb(palette.color(QPalette::Active, QPalette::Text))}));
   // Only these roles: the others follow the window's palette.
   QPalette own;
   own.setColor(QPalette::Window, ToColor(background));

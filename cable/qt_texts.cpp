@@ -13,7 +13,8 @@ class QtTexts : public QTranslator {
  public:
   using QTranslator::QTranslator;
 
-  QString translate(const char* context, const char* source, const char* disambiguation, int n) const override {
+  QString translate(const char* context, const char* source, const char* disambiguation,
+                    int n) const override {
     if (context && source && std::strcmp(context, "QPlatformTheme") == 0 &&
         (std::strcmp(source, "OK") == 0 || std::strcmp(source, "&OK") == 0)) {
       return QStringLiteral("ОК");

@@ -32,8 +32,8 @@ std::string Setting(const char* name) {
 }
 
 [[noreturn]] void EndWithoutWindowSystem() {
-  const std::string line = "cable: окно не открыть: оконная система недоступна (" + Setting("DISPLAY") + ", " +
-                           Setting("QT_QPA_PLATFORM") + ")\n";
+  const std::string line = "cable: окно не открыть: оконная система недоступна (" + Setting("DISPLAY") +
+                           ", " + Setting("QT_QPA_PLATFORM") + ")\n";
   std::fputs(line.c_str(), stderr);
   std::fflush(stderr);
   // Qt is half set up: no destructors and no exit handlers.

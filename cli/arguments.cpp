@@ -16,8 +16,8 @@ const Option* Find(const Command& command, std::string_view name) {
 
 // Characters, not bytes: the texts are UTF-8.
 std::size_t Width(std::string_view utf8) {
-  return static_cast<std::size_t>(
-      std::count_if(utf8.begin(), utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+  return static_cast<std::size_t>(std::count_if(
+      utf8.begin(), utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 std::string OptionColumn(const Option& option) {
@@ -36,9 +36,7 @@ std::string OptionColumn(const Option& option) {
   return left;
 }
 
-bool IsCLocale(std::string_view name) {
-  return name == "C" || name == "POSIX" || name.starts_with("C.");
-}
+bool IsCLocale(std::string_view name) { return name == "C" || name == "POSIX" || name.starts_with("C."); }
 
 }  // namespace
 
@@ -132,8 +130,8 @@ std::string ErrorText(const Command& command, const Parsed& parsed, Language lan
       text += (ru ? "параметру '" : "option '") + bad + (ru ? "' нужно значение" : "' needs a value");
       break;
     case Parsed::Fault::kUnwantedValue:
-      text += (ru ? "параметр '" : "option '") + name + (ru ? "' не принимает значения: '" : "' takes no value: '") +
-              bad + "'";
+      text += (ru ? "параметр '" : "option '") + name +
+              (ru ? "' не принимает значения: '" : "' takes no value: '") + bad + "'";
       break;
     case Parsed::Fault::kNone:
     case Parsed::Fault::kUnknown:

@@ -34,17 +34,18 @@ struct Option {
 
 // Ids every program shares; a program numbers its own options from kFirstOwnId.
 enum StandardId : int { kHelp = 1, kVersion = 2, kFirstOwnId = 16 };
-inline constexpr Option kHelpOption{kHelp, "-h", "--help", "", {"show this help and exit", "показать эту справку и выйти"}};
-inline constexpr Option kVersionOption{kVersion, "", "--version", "",
-                                       {"show the version and exit", "показать версию и выйти"}};
+inline constexpr Option kHelpOption{
+    kHelp, "-h", "--help", "", {"show this help and exit", "показать эту справку и выйти"}};
+inline constexpr Option kVersionOption{
+    kVersion, "", "--version", "", {"show the version and exit", "показать версию и выйти"}};
 
 struct Command {
-  std::string_view program;   // the name in every message
+  std::string_view program;  // the name in every message
   std::string_view version;
-  Text usage_operands;        // after "[OPTION]..." on the usage line; empty: none
-  Text description;           // lines between the usage line and the options
+  Text usage_operands;  // after "[OPTION]..." on the usage line; empty: none
+  Text description;     // lines between the usage line and the options
   std::span<const Option> options;
-  Text epilogue;              // lines after the options: keys, exit statuses
+  Text epilogue;  // lines after the options: keys, exit statuses
   bool takes_operands = false;
 };
 
@@ -55,9 +56,9 @@ struct Given {
 };
 
 struct Parsed {
-  std::vector<Given> given;            // in the order of the command line
-  std::vector<std::string> operands;   // the arguments that are not options
-  std::optional<std::string> error;    // set: the bad argument, as the message names it
+  std::vector<Given> given;           // in the order of the command line
+  std::vector<std::string> operands;  // the arguments that are not options
+  std::optional<std::string> error;   // set: the bad argument, as the message names it
   enum class Fault { kNone, kUnknown, kMissingValue, kUnwantedValue, kOperand } fault = Fault::kNone;
 
   bool Has(int id) const;

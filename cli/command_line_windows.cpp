@@ -42,7 +42,8 @@ Language UserLanguage() {
   const char* lc_messages = std::getenv("LC_MESSAGES");
   const char* lang = std::getenv("LANG");
   if (language || lc_all || lc_messages || lang) return LanguageOf(language, lc_all, lc_messages, lang);
-  return PRIMARYLANGID(::GetUserDefaultUILanguage()) == LANG_RUSSIAN ? Language::kRussian : Language::kEnglish;
+  return PRIMARYLANGID(::GetUserDefaultUILanguage()) == LANG_RUSSIAN ? Language::kRussian
+                                                                     : Language::kEnglish;
 }
 
 }  // namespace

@@ -36,12 +36,26 @@ enum ConsoleId : int { kTable = kFirstOwnId, kSweep, kPlot, kPlotX };
 constexpr Option kConsoleOptions[] = {
     kHelpOption,
     kVersionOption,
-    {kTable, "", "--table", "FILE",
+    {kTable,
+     "",
+     "--table",
+     "FILE",
      {"compute every row of a table of cases", "рассчитать каждую строку таблицы вариантов"}},
-    {kSweep, "", "--sweep", "NAME=FROM:TO:STEP",
+    {kSweep,
+     "",
+     "--sweep",
+     "NAME=FROM:TO:STEP",
      {"cases for NAME from FROM to TO by STEP", "варианты: NAME от FROM до TO с шагом STEP"}},
-    {kPlot, "", "--plot", "FILE.svg", {"also draw U, U1 and U2 as an SVG plot", "также нарисовать график U, U1 и U2 (SVG)"}},
-    {kPlotX, "", "--plot-x", "COLUMN", {"plot a table against COLUMN, not the row", "по оси X таблицы - столбец COLUMN"}},
+    {kPlot,
+     "",
+     "--plot",
+     "FILE.svg",
+     {"also draw U, U1 and U2 as an SVG plot", "также нарисовать график U, U1 и U2 (SVG)"}},
+    {kPlotX,
+     "",
+     "--plot-x",
+     "COLUMN",
+     {"plot a table against COLUMN, not the row", "по оси X таблицы - столбец COLUMN"}},
 };
 
 // What --help says of the studies; `inputs` are the program's column names.
@@ -50,8 +64,9 @@ std::string StudiesText(bool ru, std::string_view inputs, std::string_view examp
   if (ru) {
     text = "Расчёт вариантов: --table читает таблицу со столбцами ";
     text += inputs;
-    text += " в первой\n"
-            "строке (ФАЙЛ '-' - стандартный ввод); --sweep: прочие данные ИМЯ=ЗНАЧЕНИЕ\n  ";
+    text +=
+        " в первой\n"
+        "строке (ФАЙЛ '-' - стандартный ввод); --sweep: прочие данные ИМЯ=ЗНАЧЕНИЕ\n  ";
     text += example;
     text += "\nРезультаты - в стандартный вывод; код 0, или 1, если в варианте ошибка.\n\n";
   } else {
@@ -64,18 +79,16 @@ std::string StudiesText(bool ru, std::string_view inputs, std::string_view examp
   return text;
 }
 
-constexpr Text kLoadcalcEpilogue{
-    "\nFull manual: man loadcalc\n",
-    "\nПодробно: man loadcalc\n"};
+constexpr Text kLoadcalcEpilogue{"\nFull manual: man loadcalc\n", "\nПодробно: man loadcalc\n"};
 
 }  // namespace
 
 const Command& LoadcalcCommand() {
   static constexpr std::string_view kExample = "loadcalc --sweep A=10:1000:10 S=0.01 R=10 L=25 N=5 P=2";
-  static const std::string epilogue_en =
-      StudiesText(false, "S R L N P A", kExample) + std::string(kConsoleKeys.en) + std::string(kLoadcalcEpilogue.en);
-  static const std::string epilogue_ru =
-      StudiesText(true, "S R L N P A", kExample) + std::string(kConsoleKeys.ru) + std::string(kLoadcalcEpilogue.ru);
+  static const std::string epilogue_en = StudiesText(false, "S R L N P A", kExample) +
+                                         std::string(kConsoleKeys.en) + std::string(kLoadcalcEpilogue.en);
+  static const std::string epilogue_ru = StudiesText(true, "S R L N P A", kExample) +
+                                         std::string(kConsoleKeys.ru) + std::string(kLoadcalcEpilogue.ru);
   static const Command command{
       "loadcalc",
       kProjectVersion,
@@ -131,12 +144,29 @@ enum CableId : int { kDisplay = kFirstOwnId, kPlatform, kStyle, kSession };
 constexpr Option kCableOptions[] = {
     kHelpOption,
     kVersionOption,
-    {kDisplay, "", "-display", "NAME", {"the X display to open the window on", "X-дисплей, на котором открыть окно"}},
-    {kPlatform, "", "-platform", "NAME",
-     {"the window system plug-in: xcb, wayland, offscreen", "модуль оконной системы: xcb, wayland, offscreen"}},
-    {kStyle, "", "-style", "NAME", {"the style of the controls, e.g. fusion", "стиль элементов окна, например fusion"}},
+    {kDisplay,
+     "",
+     "-display",
+     "NAME",
+     {"the X display to open the window on", "X-дисплей, на котором открыть окно"}},
+    {kPlatform,
+     "",
+     "-platform",
+     "NAME",
+     {"the window system plug-in: xcb, wayland, offscreen",
+      "модуль оконной системы: xcb, wayland, offscreen"}},
+    {kStyle,
+     "",
+     "-style",
+     "NAME",
+     {"the style of the controls, e.g. fusion", "стиль элементов окна, например fusion"}},
     // A session manager restarts the programs of a saved session with it.
-    {kSession, "", "-session", "ID", {"the session to restore (from the session manager)", "восстанавливаемый сеанс (от диспетчера сеансов)"}},
+    {kSession,
+     "",
+     "-session",
+     "ID",
+     {"the session to restore (from the session manager)",
+      "восстанавливаемый сеанс (от диспетчера сеансов)"}},
 };
 
 }  // namespace

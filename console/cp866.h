@@ -157,7 +157,10 @@ consteval char32_t DecodeAt(const char* s, std::size_t n, std::size_t& i) {
 
 consteval std::size_t CountChars(const char* s, std::size_t n) {
   std::size_t count = 0;
-  for (std::size_t i = 0; i + 1 < n;) { DecodeAt(s, n, i); ++count; }
+  for (std::size_t i = 0; i + 1 < n;) {
+    DecodeAt(s, n, i);
+    ++count;
+  }
   return count;
 }
 
@@ -175,7 +178,8 @@ consteval auto ConvertLiteral() {
   constexpr std::size_t n = CountChars(S.chars, sizeof(S.chars));
   std::array<char, n> out{};
   std::size_t i = 0;
-  for (std::size_t k = 0; k < n; ++k) out[k] = static_cast<char>(ToCp866(DecodeAt(S.chars, sizeof(S.chars), i)));
+  for (std::size_t k = 0; k < n; ++k)
+    out[k] = static_cast<char>(ToCp866(DecodeAt(S.chars, sizeof(S.chars), i)));
   return out;
 }
 

@@ -32,9 +32,12 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 int DigitValue(char c, int radix) {
   int d = -1;
-  if (c >= '0' && c <= '9') d = c - '0';
-  else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-  else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
+  if (c >= '0' && c <= '9')
+    d = c - '0';
+  else if (c >= 'A' && c <= 'F')
+    d = c - 'A' + 10;
+  else if (c >= 'a' && c <= 'f')
+    d = c - 'a' + 10;
   return d < radix ? d : -1;
 }
 
@@ -154,8 +157,8 @@ Extended ScaleUp(std::uint64_t digits, std::int64_t power) {
   }
   int length = BitLength(product);
   if (length <= 64) {
-    std::uint64_t low = static_cast<std::uint64_t>(product.limb[0]) |
-                        (static_cast<std::uint64_t>(product.limb[1]) << 32);
+    std::uint64_t low =
+        static_cast<std::uint64_t>(product.limb[0]) | (static_cast<std::uint64_t>(product.limb[1]) << 32);
     return {low << (64 - length), power - (64 - length)};
   }
   std::uint64_t kept = 0;
@@ -170,9 +173,9 @@ Extended ScaleDown(std::uint64_t digits, std::int64_t k) {
   const Wide divisor = PowerOfFive(k);
   Wide remainder;
   std::uint64_t kept = 0;
-  int found = 0;             // quotient bits kept so far, from the first 1 on
-  std::int64_t place = 63;   // weight 2^place of the next quotient bit
-  std::int64_t top = 0;      // weight of the first 1
+  int found = 0;            // quotient bits kept so far, from the first 1 on
+  std::int64_t place = 63;  // weight 2^place of the next quotient bit
+  std::int64_t top = 0;     // weight of the first 1
   bool round = false;
   for (;; --place) {
     ShiftLeftOne(remainder, place >= 0 && ((digits >> place) & 1u));
@@ -207,13 +210,13 @@ double ToDouble(Extended x) {
 
 struct DecimalNumber {
   bool negative = false;
-  std::uint64_t digits = 0;            // the used significant digits as a whole number
-  std::int64_t significant = 0;        // all significant digits, used or not
-  std::int64_t point_shift = 0;        // power of ten that puts the point in place for `digits`
-  std::int64_t fraction_digits = 0;    // digits written after the point
+  std::uint64_t digits = 0;          // the used significant digits as a whole number
+  std::int64_t significant = 0;      // all significant digits, used or not
+  std::int64_t point_shift = 0;      // power of ten that puts the point in place for `digits`
+  std::int64_t fraction_digits = 0;  // digits written after the point
   bool has_point = false;
-  bool has_exponent = false;           // an E or D was written, with or without digits
-  std::int64_t exponent = 0;           // signed, saturated at kExponentCap
+  bool has_exponent = false;  // an E or D was written, with or without digits
+  std::int64_t exponent = 0;  // signed, saturated at kExponentCap
 };
 
 class Scanner {
@@ -292,11 +295,9 @@ bool WholeWithin(const DecimalNumber& n, std::uint64_t limit) {
 // Whether the type character `c` (or none, '\0') suits the decimal number.
 bool DecimalAccepts(const DecimalNumber& n, char c) {
   switch (c) {
-    case '%':
-      return !n.has_point && !n.has_exponent && WholeWithin(n, n.negative ? 32768u : 32767u);
+    case '%': return !n.has_point && !n.has_exponent && WholeWithin(n, n.negative ? 32768u : 32767u);
     case '&':
-      return !n.has_point && !n.has_exponent &&
-             WholeWithin(n, n.negative ? 2147483648u : 2147483647u);
+      return !n.has_point && !n.has_exponent && WholeWithin(n, n.negative ? 2147483648u : 2147483647u);
     case '@': {
       if (n.has_exponent || n.fraction_digits > 4) return false;
       // The number in units of 10^-4 has this many digits; 20 or more is beyond 2^63.
@@ -306,8 +307,7 @@ bool DecimalAccepts(const DecimalNumber& n, char c) {
       const std::uint64_t most = std::numeric_limits<std::int64_t>::max();
       return units <= (n.negative ? most + 1 : most);
     }
-    default:
-      return true;
+    default: return true;
   }
 }
 
@@ -352,8 +352,8 @@ EntryResult ConvertBased(Scanner& in) {
   bool beyond_32_bits = false;
   for (; !in.AtEnd() && DigitValue(in.Peek(), radix) >= 0; in.Advance()) {
     if (beyond_32_bits) continue;
-    digits = digits * static_cast<std::uint64_t>(radix) +
-             static_cast<std::uint64_t>(DigitValue(in.Peek(), radix));
+    digits =
+        digits * static_cast<std::uint64_t>(radix) + static_cast<std::uint64_t>(DigitValue(in.Peek(), radix));
     beyond_32_bits = digits > 0xFFFFFFFFu;
   }
   if (beyond_32_bits || (negative && digits != 0)) return Fault(EntryFault::Overflow);

@@ -13,7 +13,7 @@ enum class ErrorCode : int {
   DivisionByZero = 11,      // a non-zero number divided by zero
   TypeMismatch = 13,        // a type character the typed number does not allow
   OutOfStringSpace = 14,
-  InputPastEnd = 62,        // standard input ended before the dialogue did
+  InputPastEnd = 62,  // standard input ended before the dialogue did
 };
 
 // The text of a code; "Unprintable error" for a number without one.

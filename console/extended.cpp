@@ -125,7 +125,7 @@ struct Whole {
 Whole WholeBelow2To64(long double x) {
   ExtendedBits bits = Bits(x);
   if (bits.exponent < 0 || bits.exponent >= 64) return {false, false};  // a fraction, or 2^64 or more
-  int unit = 63 - bits.exponent;  // position of the bit worth 1
+  int unit = 63 - bits.exponent;                                        // position of the bit worth 1
   std::uint64_t below = unit == 0 ? 0 : bits.significand & ((std::uint64_t{1} << unit) - 1);
   if (below != 0) return {false, false};
   return {true, ((bits.significand >> unit) & 1) != 0};
@@ -172,7 +172,8 @@ Checked PositivePower(long double b, long double x) {
 std::uint16_t SetExtendedControlWord() {
   std::uint16_t saved = 0;
   asm volatile("fnstcw %0" : "=m"(saved));
-  std::uint16_t wanted = static_cast<std::uint16_t>((saved & ~kRoundingMask) | kPrecisionMask | kExceptionMasks);
+  std::uint16_t wanted =
+      static_cast<std::uint16_t>((saved & ~kRoundingMask) | kPrecisionMask | kExceptionMasks);
   asm volatile("fldcw %0" : : "m"(wanted) : "memory");
   return saved;
 }

@@ -31,9 +31,9 @@ struct CheckedSingle {
 std::uint16_t SetExtendedControlWord();
 void RestoreControlWord(std::uint16_t word);
 
-// The checked operations: each under its own guard, whatever the control word. None of them ever yields an infinity or a not-a-number.
-// An operand that is not finite never comes from a checked step; it is taken as an
-// invalid operation (Overflow). Faults rank invalid, then division by zero, then overflow.
+// The checked operations: each under its own guard, whatever the control word. None of them ever yields an
+// infinity or a not-a-number. An operand that is not finite never comes from a checked step; it is taken as
+// an invalid operation (Overflow). Faults rank invalid, then division by zero, then overflow.
 Checked CheckedAdd(long double a, long double b);
 Checked CheckedSub(long double a, long double b);
 Checked CheckedMul(long double a, long double b);

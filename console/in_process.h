@@ -24,7 +24,7 @@ struct InProcessOptions {
   // Stream output appended here. Null: the output goes nowhere and is not even
   // formed; the run's steps, stores and faults are the same.
   std::string* output = nullptr;
-  Encoding encoding = Encoding::Utf8; // of the input and the output bytes
+  Encoding encoding = Encoding::Utf8;  // of the input and the output bytes
 };
 
 // A Console for in-process runs, built once and used for run after run (the cases

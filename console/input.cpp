@@ -30,7 +30,9 @@ bool Apply(Console& console, Key key) {
   return step.outcome == LineEditor::Outcome::Enter;
 }
 
-std::string OneCharacter(Key key) { return std::string(1, key.IsChar() ? static_cast<char>(key.code) : '\0'); }
+std::string OneCharacter(Key key) {
+  return std::string(1, key.IsChar() ? static_cast<char>(key.code) : '\0');
+}
 
 // ---- Keyboard ------------------------------------------------------------
 
@@ -88,8 +90,7 @@ class KeyboardInput final : public Input {
     // Every byte that is already there or arrives within a moment: the rest of a
     // special key's sequence must not stay behind.
     char buffer[256];
-    while (platform::Read(platform::Channel::Input, buffer, sizeof buffer, kEscapeWaitMs) > 0) {
-    }
+    while (platform::Read(platform::Channel::Input, buffer, sizeof buffer, kEscapeWaitMs) > 0) {}
     platform::DiscardTypedAhead(platform::Channel::Input);
   }
 
@@ -124,7 +125,7 @@ class KeyboardInput final : public Input {
 
   Console& console_;
   KeyDecoder keys_;
-  bool own_screen_;  // the screen is not the output: it gets the entry's line end itself
+  bool own_screen_;       // the screen is not the output: it gets the entry's line end itself
   bool editing_ = false;  // in number entry: the cursor is shown while waiting
 };
 
@@ -298,7 +299,8 @@ std::unique_ptr<Input> MakeKeyboardInput(Console& console, KeyDecoder decoder) {
   return std::make_unique<KeyboardInput>(console, std::move(decoder));
 }
 
-std::unique_ptr<Input> MakeStreamInput(Console& console, Encoding encoding, std::unique_ptr<ByteSource> source) {
+std::unique_ptr<Input> MakeStreamInput(Console& console, Encoding encoding,
+                                       std::unique_ptr<ByteSource> source) {
   return std::make_unique<StreamInput>(console, encoding, std::move(source));
 }
 

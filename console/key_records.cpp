@@ -19,10 +19,10 @@ struct VirtualKey {
 // The keys that give no character, plain and with Ctrl. The keypad without Num Lock
 // sends the same codes as the grey keys (without the enhanced bit).
 constexpr VirtualKey kSpecialKeys[] = {
-    {vk::kUp, Up},       {vk::kDown, Down},         {vk::kLeft, Left},     {vk::kRight, Right},
-    {vk::kHome, Home},   {vk::kEnd, End},           {vk::kInsert, Insert}, {vk::kDelete, Delete},
-    {vk::kPrior, PageUp}, {vk::kNext, PageDown},
-    {vk::kClear, Other}, {vk::kPause, Other},       {vk::kApps, Other},
+    {vk::kUp, Up},        {vk::kDown, Down},     {vk::kLeft, Left},     {vk::kRight, Right},
+    {vk::kHome, Home},    {vk::kEnd, End},       {vk::kInsert, Insert}, {vk::kDelete, Delete},
+    {vk::kPrior, PageUp}, {vk::kNext, PageDown}, {vk::kClear, Other},   {vk::kPause, Other},
+    {vk::kApps, Other},
 };
 
 bool IsModifier(std::uint16_t code) {

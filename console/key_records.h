@@ -15,10 +15,10 @@ namespace console {
 // values (virtual-key codes below, control-key state bits in ControlState).
 struct KeyRecord {
   bool key_down = true;
-  std::uint16_t repeat = 1;       // a held key: one event for several presses
+  std::uint16_t repeat = 1;  // a held key: one event for several presses
   std::uint16_t virtual_key = 0;
   std::uint32_t control_state = 0;
-  char16_t unit = 0;              // the UTF-16 code unit typed, 0 for none
+  char16_t unit = 0;  // the UTF-16 code unit typed, 0 for none
 };
 
 // Virtual-key codes that the translation looks at.
@@ -26,17 +26,17 @@ namespace vk {
 inline constexpr std::uint16_t kCancel = 0x03;  // Ctrl+Break
 inline constexpr std::uint16_t kBack = 0x08;
 inline constexpr std::uint16_t kTab = 0x09;
-inline constexpr std::uint16_t kClear = 0x0C;   // the keypad's 5 without Num Lock
+inline constexpr std::uint16_t kClear = 0x0C;  // the keypad's 5 without Num Lock
 inline constexpr std::uint16_t kReturn = 0x0D;
 inline constexpr std::uint16_t kShift = 0x10;
 inline constexpr std::uint16_t kControl = 0x11;
-inline constexpr std::uint16_t kMenu = 0x12;    // Alt
+inline constexpr std::uint16_t kMenu = 0x12;  // Alt
 inline constexpr std::uint16_t kPause = 0x13;
 inline constexpr std::uint16_t kCapital = 0x14;
 inline constexpr std::uint16_t kEscape = 0x1B;
 inline constexpr std::uint16_t kSpace = 0x20;
-inline constexpr std::uint16_t kPrior = 0x21;   // Page Up
-inline constexpr std::uint16_t kNext = 0x22;    // Page Down
+inline constexpr std::uint16_t kPrior = 0x21;  // Page Up
+inline constexpr std::uint16_t kNext = 0x22;   // Page Down
 inline constexpr std::uint16_t kEnd = 0x23;
 inline constexpr std::uint16_t kHome = 0x24;
 inline constexpr std::uint16_t kLeft = 0x25;

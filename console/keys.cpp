@@ -102,10 +102,23 @@ constexpr FinalKey kSs3Finals[] = {
     {'E', S(Other)},      // kb2, the keypad's 5
     {'M', C(kEnter)},     // kent, the keypad's Enter
     // The keypad in application mode: its characters.
-    {'j', C('*')}, {'k', C('+')}, {'l', C(',')}, {'m', C('-')}, {'n', C('.')}, {'o', C('/')},
+    {'j', C('*')},
+    {'k', C('+')},
+    {'l', C(',')},
+    {'m', C('-')},
+    {'n', C('.')},
+    {'o', C('/')},
     {'X', C('=')},
-    {'p', C('0')}, {'q', C('1')}, {'r', C('2')}, {'s', C('3')}, {'t', C('4')},
-    {'u', C('5')}, {'v', C('6')}, {'w', C('7')}, {'x', C('8')}, {'y', C('9')},
+    {'p', C('0')},
+    {'q', C('1')},
+    {'r', C('2')},
+    {'s', C('3')},
+    {'t', C('4')},
+    {'u', C('5')},
+    {'v', C('6')},
+    {'w', C('7')},
+    {'x', C('8')},
+    {'y', C('9')},
 };
 
 struct NumberKey {
@@ -115,26 +128,26 @@ struct NumberKey {
 
 // CSI n ~ (and rxvt's CSI n ^ $ @)
 constexpr NumberKey kNumberKeys[] = {
-    {1, Home},       // khome (Linux console, screen, tmux)
-    {2, Insert},     // kich1
-    {3, Delete},     // kdch1
-    {4, End},        // kend (Linux console, screen, tmux)
-    {5, PageUp},     // kpp
-    {6, PageDown},   // knp
-    {7, Home},       // khome (rxvt)
-    {8, End},        // kend (rxvt)
-    {11, F1},        // kf1 (rxvt, VT220)
-    {12, F2},        // kf2
-    {13, F3},        // kf3
-    {14, F4},        // kf4
-    {15, F5},        // kf5
-    {17, F6},        // kf6
-    {18, F7},        // kf7
-    {19, F8},        // kf8
-    {20, F9},        // kf9
-    {21, F10},       // kf10
-    {23, F11},       // kf11
-    {24, F12},       // kf12
+    {1, Home},      // khome (Linux console, screen, tmux)
+    {2, Insert},    // kich1
+    {3, Delete},    // kdch1
+    {4, End},       // kend (Linux console, screen, tmux)
+    {5, PageUp},    // kpp
+    {6, PageDown},  // knp
+    {7, Home},      // khome (rxvt)
+    {8, End},       // kend (rxvt)
+    {11, F1},       // kf1 (rxvt, VT220)
+    {12, F2},       // kf2
+    {13, F3},       // kf3
+    {14, F4},       // kf4
+    {15, F5},       // kf5
+    {17, F6},       // kf6
+    {18, F7},       // kf7
+    {19, F8},       // kf8
+    {20, F9},       // kf9
+    {21, F10},      // kf10
+    {23, F11},      // kf11
+    {24, F12},      // kf12
 };
 
 // The key with Ctrl held, where it has one of its own.
@@ -242,8 +255,7 @@ int LetterModifier(const int (&values)[2], int count) {
 }
 
 // The key of a complete CSI sequence, or nothing for one to drop.
-std::optional<Key> CsiKey(std::string_view parameters, std::string_view intermediates,
-                          unsigned char final) {
+std::optional<Key> CsiKey(std::string_view parameters, std::string_view intermediates, unsigned char final) {
   int values[2];
   int count;
   if (!intermediates.empty() || !ParseParameters(parameters, values, count)) return S(Other);
@@ -260,8 +272,7 @@ std::optional<Key> CsiKey(std::string_view parameters, std::string_view intermed
       return Modified(*key, LetterModifier(values, count));
     }
   }
-  if (final == '~' && count == 1 && (values[0] == kPasteStart || values[0] == kPasteEnd))
-    return std::nullopt;
+  if (final == '~' && count == 1 && (values[0] == kPasteStart || values[0] == kPasteEnd)) return std::nullopt;
   std::optional<SpecialKey> key = FindNumber(values[0]);
   if (!key || count == 0) return S(Other);
   return Modified(S(*key), modifier);
@@ -296,8 +307,7 @@ Decoded DecodeCsi(std::string_view in, bool final) {
   if (in[2] == '[') {  // the Linux console's F1-F5: kf1 .. kf5
     if (in.size() == 3) return final ? Unknown(3) : NeedMore();
     unsigned char c = Byte(in[3]);
-    if (c >= 'A' && c <= 'E')
-      return Got(S(static_cast<SpecialKey>(static_cast<int>(F1) + (c - 'A'))), 4);
+    if (c >= 'A' && c <= 'E') return Got(S(static_cast<SpecialKey>(static_cast<int>(F1) + (c - 'A'))), 4);
     return c >= 0x20 && c < kDel ? Unknown(4) : Unknown(3);
   }
   std::size_t parameters_end, end;
@@ -441,10 +451,12 @@ CursorReport FindCursorReport(std::string_view bytes) {
     // line below 1: an answer still, though of no place on the screen (line 0).
     const bool above = k < bytes.size() && bytes[k] == '-';
     if (above) ++k;
-    while (k < bytes.size() && bytes[k] >= '0' && bytes[k] <= '9') line = std::min(line * 10 + (bytes[k++] - '0'), kLimit);
+    while (k < bytes.size() && bytes[k] >= '0' && bytes[k] <= '9')
+      line = std::min(line * 10 + (bytes[k++] - '0'), kLimit);
     if (k >= bytes.size() || bytes[k] != ';') continue;
     ++k;
-    while (k < bytes.size() && bytes[k] >= '0' && bytes[k] <= '9') column = std::min(column * 10 + (bytes[k++] - '0'), kLimit);
+    while (k < bytes.size() && bytes[k] >= '0' && bytes[k] <= '9')
+      column = std::min(column * 10 + (bytes[k++] - '0'), kLimit);
     if (k >= bytes.size() || bytes[k] != 'R') continue;
     if (above) line = 0;
     if (!above && (line < 1 || column < 1)) continue;
@@ -456,7 +468,8 @@ CursorReport FindCursorReport(std::string_view bytes) {
 CursorStyleReport FindCursorStyleReport(std::string_view bytes) {
   for (std::size_t i = bytes.find("\x1bP"); i != std::string_view::npos; i = bytes.find("\x1bP", i + 1)) {
     const std::size_t k = i + 2;
-    if (k + 3 > bytes.size() || (bytes[k] != '0' && bytes[k] != '1') || bytes.substr(k + 1, 2) != "$r") continue;
+    if (k + 3 > bytes.size() || (bytes[k] != '0' && bytes[k] != '1') || bytes.substr(k + 1, 2) != "$r")
+      continue;
     // The string ends at ST, whatever it holds; a long one is no answer of ours.
     const std::size_t limit = std::min(bytes.size(), k + 32);
     std::size_t e = k + 3;

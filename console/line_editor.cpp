@@ -23,8 +23,24 @@ bool IsWordChar(char c) {
 
 // What a key does, whichever of its forms was typed.
 enum class Action {
-  Type, Enter, Backspace, Delete, Left, Right, Home, End, WordLeft, WordRight,
-  DeleteToEnd, Erase, ToggleInsert, Tab, FunctionKeyLine, Break, Nothing, Bell,
+  Type,
+  Enter,
+  Backspace,
+  Delete,
+  Left,
+  Right,
+  Home,
+  End,
+  WordLeft,
+  WordRight,
+  DeleteToEnd,
+  Erase,
+  ToggleInsert,
+  Tab,
+  FunctionKeyLine,
+  Break,
+  Nothing,
+  Bell,
 };
 
 Action ActionOf(Key key) {
@@ -40,17 +56,31 @@ Action ActionOf(Key key) {
     case SpecialKey::CtrlRight: return Action::WordRight;
     case SpecialKey::CtrlEnd: return Action::DeleteToEnd;
     case SpecialKey::CtrlBreak: return Action::Break;
-    case SpecialKey::F1: case SpecialKey::F2: case SpecialKey::F3: case SpecialKey::F4:
-    case SpecialKey::F5: case SpecialKey::F6: case SpecialKey::F7: case SpecialKey::F8:
-    case SpecialKey::F9: case SpecialKey::F10: case SpecialKey::F11: case SpecialKey::F12:
-      return Action::Nothing;
-    case SpecialKey::Up: case SpecialKey::Down: case SpecialKey::PageUp: case SpecialKey::PageDown:
-    case SpecialKey::CtrlHome: case SpecialKey::CtrlPageUp: case SpecialKey::CtrlPageDown:
-    case SpecialKey::Other: case SpecialKey::Refused:
-      return Action::Bell;
+    case SpecialKey::F1:
+    case SpecialKey::F2:
+    case SpecialKey::F3:
+    case SpecialKey::F4:
+    case SpecialKey::F5:
+    case SpecialKey::F6:
+    case SpecialKey::F7:
+    case SpecialKey::F8:
+    case SpecialKey::F9:
+    case SpecialKey::F10:
+    case SpecialKey::F11:
+    case SpecialKey::F12: return Action::Nothing;
+    case SpecialKey::Up:
+    case SpecialKey::Down:
+    case SpecialKey::PageUp:
+    case SpecialKey::PageDown:
+    case SpecialKey::CtrlHome:
+    case SpecialKey::CtrlPageUp:
+    case SpecialKey::CtrlPageDown:
+    case SpecialKey::Other:
+    case SpecialKey::Refused: return Action::Bell;
   }
   switch (key.code) {
-    case kEnter: case kCtrlJ: return Action::Enter;
+    case kEnter:
+    case kCtrlJ: return Action::Enter;
     case kBackspace: return Action::Backspace;
     case kCtrlBracket: return Action::Left;
     case kCtrlBackslash: return Action::Right;
@@ -59,14 +89,17 @@ Action ActionOf(Key key) {
     case kCtrlB: return Action::WordLeft;
     case kCtrlF: return Action::WordRight;
     case kCtrlE: return Action::DeleteToEnd;
-    case kEsc: case kCtrlU: return Action::Erase;
+    case kEsc:
+    case kCtrlU: return Action::Erase;
     case kCtrlR: return Action::ToggleInsert;
     case kTab: return Action::Tab;
     case kCtrlT: return Action::FunctionKeyLine;
     case kCtrlC: return Action::Break;
     case 0:  // a NUL from a stream: no key gives it, so it is refused like the bell keys
-    case kCtrlG: case kCtrlL: case kCtrlCaret: case kCtrlUnderscore:
-      return Action::Bell;
+    case kCtrlG:
+    case kCtrlL:
+    case kCtrlCaret:
+    case kCtrlUnderscore: return Action::Bell;
     default: return Action::Type;
   }
 }
@@ -74,12 +107,16 @@ Action ActionOf(Key key) {
 // The keys that switch insert mode off before they act.
 bool SwitchesInsertOff(Action a) {
   switch (a) {
-    case Action::Enter: case Action::Left: case Action::Right: case Action::Home:
-    case Action::End: case Action::WordLeft: case Action::WordRight:
-    case Action::DeleteToEnd: case Action::Erase:
-      return true;
-    default:
-      return false;
+    case Action::Enter:
+    case Action::Left:
+    case Action::Right:
+    case Action::Home:
+    case Action::End:
+    case Action::WordLeft:
+    case Action::WordRight:
+    case Action::DeleteToEnd:
+    case Action::Erase: return true;
+    default: return false;
   }
 }
 
@@ -106,17 +143,13 @@ LineEditor::Step LineEditor::Feed(Key key) {
 
   Step step;
   switch (action) {
-    case Action::Type:
-      step.bell = !Store(std::string(1, static_cast<char>(key.code)));
-      break;
+    case Action::Type: step.bell = !Store(std::string(1, static_cast<char>(key.code))); break;
     case Action::Tab:
       // The blanks go in whole or not at all: a Tab that would overfill the line is
       // refused like any other key, so no partial Tab is stored.
       step.bell = !Store(std::string(kTabStop - cursor_ % kTabStop, ' '));
       break;
-    case Action::Enter:
-      step.outcome = Outcome::Enter;
-      break;
+    case Action::Enter: step.outcome = Outcome::Enter; break;
     case Action::Backspace:
       if (text_.empty()) break;
       if (cursor_ == 0) {
@@ -138,12 +171,8 @@ LineEditor::Step LineEditor::Feed(Key key) {
         step.bell = !Store(" ");  // insert mode is off by now: the blank is appended
       }
       break;
-    case Action::Home:
-      cursor_ = 0;
-      break;
-    case Action::End:
-      cursor_ = text_.size();
-      break;
+    case Action::Home: cursor_ = 0; break;
+    case Action::End: cursor_ = text_.size(); break;
     case Action::WordLeft: {
       std::size_t i = cursor_;
       while (i > 0 && !IsWordChar(text_[i - 1])) --i;
@@ -158,27 +187,16 @@ LineEditor::Step LineEditor::Feed(Key key) {
       cursor_ = i;
       break;
     }
-    case Action::DeleteToEnd:
-      Replace(cursor_, text_.size() - cursor_, {}, cursor_);
-      break;
-    case Action::Erase:
-      Replace(0, text_.size(), {}, 0);
-      break;
-    case Action::ToggleInsert:
-      insert_ = !insert_;
-      break;
+    case Action::DeleteToEnd: Replace(cursor_, text_.size() - cursor_, {}, cursor_); break;
+    case Action::Erase: Replace(0, text_.size(), {}, 0); break;
+    case Action::ToggleInsert: insert_ = !insert_; break;
     case Action::FunctionKeyLine:
       function_key_line_ = !function_key_line_;
       if (screen_) screen_->DrawFunctionKeyLine(function_key_line_);
       break;
-    case Action::Break:
-      step.outcome = Outcome::Break;
-      break;
-    case Action::Nothing:
-      break;
-    case Action::Bell:
-      step.bell = true;
-      break;
+    case Action::Break: step.outcome = Outcome::Break; break;
+    case Action::Nothing: break;
+    case Action::Bell: step.bell = true; break;
   }
   return step;
 }
@@ -195,8 +213,7 @@ bool LineEditor::Store(const std::string& chars) {
   return true;
 }
 
-void LineEditor::Replace(std::size_t at, std::size_t count, const std::string& with,
-                         std::size_t new_cursor) {
+void LineEditor::Replace(std::size_t at, std::size_t count, const std::string& with, std::size_t new_cursor) {
   std::string old = text_;
   text_.replace(at, count, with);
   cursor_ = new_cursor;

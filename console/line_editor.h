@@ -86,12 +86,12 @@ class LineEditor {
   int BottomLine() const;  // the bottom line of the scrolling region
 
   Screen* screen_ = nullptr;
-  std::string text_;          // the entry, code page 866
-  std::size_t cursor_ = 0;    // 0 (before the first character) to text_.size()
-  bool insert_ = false;       // off: overwrite
+  std::string text_;        // the entry, code page 866
+  std::size_t cursor_ = 0;  // 0 (before the first character) to text_.size()
+  bool insert_ = false;     // off: overwrite
   bool function_key_line_ = false;
-  Position start_{1, 1};      // where the entry's first character is written (column may be W + 1)
-  long scrolls_at_start_ = 0; // screen->scrolls() when start_ was taken
+  Position start_{1, 1};       // where the entry's first character is written (column may be W + 1)
+  long scrolls_at_start_ = 0;  // screen->scrolls() when start_ was taken
 };
 
 }  // namespace console

@@ -144,8 +144,8 @@ std::size_t FormatNumberTo(float value, char* out) {
   const std::uint64_t hundreds = ((lanes * 5243) >> 19) & 0x0000'007F'0000'007F;  // v / 100
   const std::uint64_t pairs = hundreds | ((lanes - hundreds * 100) << 16);
   const std::uint64_t tens = ((pairs * 103) >> 10) & 0x000F'000F'000F'000F;  // v / 10
-  const std::uint64_t values = (tens | ((pairs - tens * 10) << 8)) >> 8;  // 0 to 9 a byte
-  const std::uint64_t word = values + kZeros;  // the characters; the 8th is '0'
+  const std::uint64_t values = (tens | ((pairs - tens * 10) << 8)) >> 8;     // 0 to 9 a byte
+  const std::uint64_t word = values + kZeros;                                // the characters; the 8th is '0'
 
   // k: d1 ... dk without trailing zeros; the magnitude is that integer times 10^e.
   const int k = (63 - std::countl_zero(values)) / 8 + 1;
@@ -179,8 +179,7 @@ std::size_t FormatNumberTo(float value, char* out) {
   // A point, -before zeros (at most 6), then the digits.
   const int zeros = -before;
   out[1] = '.';
-  const std::uint64_t text =
-      (word << (8 * zeros)) | (kZeros & ((std::uint64_t{1} << (8 * zeros)) - 1));
+  const std::uint64_t text = (word << (8 * zeros)) | (kZeros & ((std::uint64_t{1} << (8 * zeros)) - 1));
   std::memcpy(out + 2, &text, 8);
   return static_cast<std::size_t>(2 + zeros + k);
 }

@@ -1,11 +1,5 @@
 // The console's system layer on POSIX: termios, the window size, signals, block
 // reads and writes. Thin on purpose: it only translates.
-#include <cerrno>
-#include <clocale>
-#include <csignal>
-#include <cstdlib>
-#include <cstring>
-#include <ctime>
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
@@ -13,6 +7,12 @@
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
+#include <cerrno>
+#include <clocale>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
 
 #include "platform.h"
 
@@ -24,7 +24,7 @@ namespace {
 struct termios g_saved;
 bool g_keep_output_processing = false;
 int g_console_fd = -1;
-bool g_screen_is_console = false;     // questions to the screen are answered on the console
+bool g_screen_is_console = false;      // questions to the screen are answered on the console
 bool g_console_settings_ours = false;  // the console's settings are switched for the keys
 // The recorded signals, and the pipe whose byte wakes a wait for input.
 volatile sig_atomic_t g_stop_asked = 0;
@@ -80,7 +80,9 @@ void WriteRaw(int fd, const char* data, std::size_t size) {
     ssize_t n = ::write(fd, data, size);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      struct pollfd p {fd, POLLOUT, 0};
+      struct pollfd p {
+        fd, POLLOUT, 0
+      };
       if (::poll(&p, 1, -1) < 0 && errno != EINTR) return;
       continue;
     }
@@ -146,8 +148,8 @@ void InstallRecorder(int sig, void (*handler)(int)) {
 // Every signal whose default action ends the process; the real-time ones are
 // added where they are used.
 constexpr int kEndingSignals[] = {
-    SIGTERM, SIGHUP,  SIGINT,    SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGXFSZ, SIGPROF, SIGVTALRM,
-    SIGSEGV, SIGBUS,  SIGFPE,    SIGABRT, SIGILL,  SIGSYS,  SIGTRAP,
+    SIGTERM,   SIGHUP,    SIGINT,  SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGXFSZ,
+    SIGPROF,   SIGVTALRM, SIGSEGV, SIGBUS,  SIGFPE,  SIGABRT, SIGILL,  SIGSYS,  SIGTRAP,
 #ifdef SIGIO
     SIGIO,
 #endif
@@ -206,8 +208,7 @@ void InstallHandlers() {
 
 void DrainWakeUps() {
   char bytes[64];
-  while (g_wake_read >= 0 && ::read(g_wake_read, bytes, sizeof bytes) > 0) {
-  }
+  while (g_wake_read >= 0 && ::read(g_wake_read, bytes, sizeof bytes) > 0) {}
 }
 
 }  // namespace
@@ -227,7 +228,8 @@ void FillClosedStandardStreams() {
 namespace {
 
 bool SameTerminal(int a, int b) {
-  struct stat sa {}, sb {};
+  struct stat sa {
+  }, sb{};
   return ::fstat(a, &sa) == 0 && ::fstat(b, &sb) == 0 && S_ISCHR(sa.st_mode) && sa.st_rdev == sb.st_rdev;
 }
 
@@ -336,7 +338,8 @@ void CloseConsole() {
 WindowSize ConsoleSize() {
   struct winsize ws {};
   const int fd = ::isatty(STDOUT_FILENO) ? STDOUT_FILENO : g_console_fd;
-  if (fd >= 0 && ::ioctl(fd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) return {ws.ws_col, ws.ws_row};
+  if (fd >= 0 && ::ioctl(fd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0)
+    return {ws.ws_col, ws.ws_row};
   return {80, 25};
 }
 
@@ -362,7 +365,9 @@ long Read(Channel channel, char* buffer, std::size_t capacity, int timeout_ms, b
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       // Non-blocking and empty for now: wait for bytes, never spin.
-      struct pollfd p {fd, POLLIN, 0};
+      struct pollfd p {
+        fd, POLLIN, 0
+      };
       int ready = ::poll(&p, 1, timeout_ms);
       if (ready == 0) return -1;
       continue;
@@ -459,7 +464,9 @@ void WriteScreen(Channel channel, std::string_view bytes, const escapes::Termina
 void WithdrawScreen() { g_screen_fd = -1; }
 
 void Pause() {
-  struct timespec pause {0, 200'000'000};
+  struct timespec pause {
+    0, 200'000'000
+  };
   ::nanosleep(&pause, nullptr);
 }
 

@@ -100,9 +100,7 @@ void RestoreConsole() {
 BOOL WINAPI OnControl(DWORD event) {
   switch (event) {
     case CTRL_C_EVENT: return TRUE;
-    case CTRL_BREAK_EVENT:
-      ::SetEvent(g_break);
-      return TRUE;
+    case CTRL_BREAK_EVENT: ::SetEvent(g_break); return TRUE;
     default:
       if (g_published && g_published_function_key_line) BlankLine(g_published_height - 1);
       RestoreConsole();
@@ -120,7 +118,8 @@ void Scroll(int top, int bottom) {
   CHAR_INFO fill;
   fill.Char.UnicodeChar = L' ';
   fill.Attributes = NormalAttribute();
-  ::ScrollConsoleScreenBufferW(g_console_out, &area, &clip, COORD{g_left, static_cast<SHORT>(g_top + top)}, &fill);
+  ::ScrollConsoleScreenBufferW(g_console_out, &area, &clip, COORD{g_left, static_cast<SHORT>(g_top + top)},
+                               &fill);
 }
 
 void LineFeed() {
@@ -254,7 +253,8 @@ void TakeRecords() {
     if (!::GetNumberOfConsoleInputEvents(g_console_in, &available) || available == 0) return;
     g_records.resize(std::min<DWORD>(available, 256));
     DWORD count = 0;
-    if (!::ReadConsoleInputW(g_console_in, g_records.data(), static_cast<DWORD>(g_records.size()), &count)) count = 0;
+    if (!::ReadConsoleInputW(g_console_in, g_records.data(), static_cast<DWORD>(g_records.size()), &count))
+      count = 0;
     g_records.resize(count);
     g_next_record = 0;
   }
@@ -350,8 +350,8 @@ void ListenForAnswer(bool) {}
 
 // The console's output needs no processing of its own here: every write is a call.
 bool OpenConsole(bool /*keep_output_processing*/, bool /*read_keys*/) {
-  g_console_in = ::CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                               OPEN_EXISTING, 0, nullptr);
+  g_console_in = ::CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                               nullptr, OPEN_EXISTING, 0, nullptr);
   g_console_out = ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                 nullptr, OPEN_EXISTING, 0, nullptr);
   CONSOLE_SCREEN_BUFFER_INFO info;
@@ -380,9 +380,9 @@ bool OpenConsole(bool /*keep_output_processing*/, bool /*read_keys*/) {
   g_break = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
   ::SetConsoleCtrlHandler(OnControl, TRUE);
   // Keys one at a time, not shown, Ctrl+C among them; no mouse or window events.
-  DWORD mode = g_saved.input_mode & ~static_cast<DWORD>(ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT |
-                                                        ENABLE_ECHO_INPUT | ENABLE_WINDOW_INPUT |
-                                                        ENABLE_MOUSE_INPUT | ENABLE_VIRTUAL_TERMINAL_INPUT);
+  DWORD mode = g_saved.input_mode &
+               ~static_cast<DWORD>(ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT |
+                                   ENABLE_WINDOW_INPUT | ENABLE_MOUSE_INPUT | ENABLE_VIRTUAL_TERMINAL_INPUT);
   ::SetConsoleMode(g_console_in, mode);
   return true;
 }
@@ -399,8 +399,8 @@ WindowSize ConsoleSize() {
 }
 
 void Write(Channel channel, std::string_view bytes) {
-  if (channel == Channel::Console || (channel == Channel::Output && g_console_out != INVALID_HANDLE_VALUE &&
-                                      IsConsole(Channel::Output))) {
+  if (channel == Channel::Console ||
+      (channel == Channel::Output && g_console_out != INVALID_HANDLE_VALUE && IsConsole(Channel::Output))) {
     if (g_console_out != INVALID_HANDLE_VALUE) WriteScreen(bytes);
     return;
   }

@@ -67,8 +67,8 @@ std::optional<Position> QueryCursor(KeyDecoder* keys, int* start_style) {
   // The style first: its answer, where the terminal gives one, comes before the
   // position's, which bounds the wait.
   if (start_style)
-    platform::Write(Channel::Console, std::string(escapes::kRequestCursorStyle) +
-                                          std::string(escapes::kRequestCursorPosition));
+    platform::Write(Channel::Console,
+                    std::string(escapes::kRequestCursorStyle) + std::string(escapes::kRequestCursorPosition));
   else
     platform::Write(Channel::Console, escapes::kRequestCursorPosition);
   std::string got;
@@ -156,9 +156,9 @@ void StartProgram(std::string_view module_name) {
     // Only the entries' echo on a terminal that other programs write: its lines
     // are counted from where it starts, and never run out.
     constexpr int kEchoLines = 1 << 20;
-    Screen screen = echo_only
-                        ? Screen(size.columns, kEchoLines, {1, 1}, {encoding, linux_console, true, start_style})
-                        : Screen(size.columns, size.lines, start, {encoding, linux_console, false, start_style});
+    Screen screen =
+        echo_only ? Screen(size.columns, kEchoLines, {1, 1}, {encoding, linux_console, true, start_style})
+                  : Screen(size.columns, size.lines, start, {encoding, linux_console, false, start_style});
     escapes::TerminalState state;
     state.line = state.end_line = screen.position().line;
     state.column = state.end_column = screen.position().column;
@@ -179,14 +179,15 @@ void StartProgram(std::string_view module_name) {
   parts.ending = std::make_unique<ProgramEnding>();
   parts.return_prompt = keyboard_input && screen_output;
   parts.shown_through_pipe = echo_only && console && platform::OutputIsPipe();
-  parts.terminal_echoes_entries = dumb && platform::IsConsole(Channel::Input) && platform::IsConsole(Channel::Output);
+  parts.terminal_echoes_entries =
+      dumb && platform::IsConsole(Channel::Input) && platform::IsConsole(Channel::Output);
 
   program.emplace(std::move(parts));
   if (keyboard_input && console)
     program->AttachInput(MakeKeyboardInput(*program, std::move(keys)));
   else
-    program->AttachInput(MakeStreamInput(*program, encoding,
-                                         std::make_unique<ChannelSource>(Channel::Input, console ? &*program : nullptr)));
+    program->AttachInput(MakeStreamInput(
+        *program, encoding, std::make_unique<ChannelSource>(Channel::Input, console ? &*program : nullptr)));
   SetExtendedControlWord();  // for the whole run: the formulas' steps rely on it
   Activate(&*program);
 }

@@ -52,7 +52,8 @@ Console::Console(Parts parts)
       return_prompt_(parts.return_prompt),
       shown_through_pipe_(parts.shown_through_pipe),
       terminal_echoes_entries_(parts.terminal_echoes_entries && parts.stream) {
-  for (std::size_t i = 0; i < 8; ++i) module_name_[i] = i < parts.module_name.size() ? parts.module_name[i] : ' ';
+  for (std::size_t i = 0; i < 8; ++i)
+    module_name_[i] = i < parts.module_name.size() ? parts.module_name[i] : ' ';
   if (stream_)
     output_ = &*stream_;
   else if (screen_)
@@ -294,7 +295,8 @@ float Console::InputNumber(Text prompt) {
     if (result.fault == EntryFault::None) return result.value;
     if (result.fault == EntryFault::Overflow || result.fault == EntryFault::TypeMismatch) {
       NewLine();
-      WriteText(ErrorMessage(result.fault == EntryFault::Overflow ? ErrorCode::Overflow : ErrorCode::TypeMismatch));
+      WriteText(
+          ErrorMessage(result.fault == EntryFault::Overflow ? ErrorCode::Overflow : ErrorCode::TypeMismatch));
     }
     NewLine();
     WriteText("Redo from start");

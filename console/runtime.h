@@ -78,9 +78,9 @@ std::optional<Position> QueryCursor(KeyDecoder* keys, int* start_style = nullptr
 
 struct RunEnd {
   EndKind kind = EndKind::Normal;
-  int status = 0;                            // the exit status
-  ErrorCode code = ErrorCode::None;          // Fatal: the error
-  CodePlace place{0, 0};                     // Fatal: where it was raised
+  int status = 0;                    // the exit status
+  ErrorCode code = ErrorCode::None;  // Fatal: the error
+  CodePlace place{0, 0};             // Fatal: where it was raised
 };
 
 // Thrown by RecordingEnding: the end of an in-process run.
@@ -226,7 +226,8 @@ class Console {
 
 // The inputs.
 std::unique_ptr<Input> MakeKeyboardInput(Console& console, KeyDecoder decoder);
-std::unique_ptr<Input> MakeStreamInput(Console& console, Encoding encoding, std::unique_ptr<ByteSource> source);
+std::unique_ptr<Input> MakeStreamInput(Console& console, Encoding encoding,
+                                       std::unique_ptr<ByteSource> source);
 
 // The active Console, on which the free functions act. StartProgram makes the
 // program's Console active; RunInProcess makes its own active for the run. Without

@@ -98,11 +98,16 @@ void ScreenCommandReader::Feed(std::string_view bytes, std::vector<ScreenCommand
         continue;
       }
       std::size_t k = i + 2;
-      while (k < in.size() && static_cast<unsigned char>(in[k]) >= 0x30 && static_cast<unsigned char>(in[k]) <= 0x3F) ++k;
+      while (k < in.size() && static_cast<unsigned char>(in[k]) >= 0x30 &&
+             static_cast<unsigned char>(in[k]) <= 0x3F)
+        ++k;
       std::size_t parameters_end = k;
-      while (k < in.size() && static_cast<unsigned char>(in[k]) >= 0x20 && static_cast<unsigned char>(in[k]) <= 0x2F) ++k;
+      while (k < in.size() && static_cast<unsigned char>(in[k]) >= 0x20 &&
+             static_cast<unsigned char>(in[k]) <= 0x2F)
+        ++k;
       if (k == in.size()) break;
-      AddSequence(out, in.substr(i + 2, parameters_end - i - 2), in.substr(parameters_end, k - parameters_end), in[k]);
+      AddSequence(out, in.substr(i + 2, parameters_end - i - 2),
+                  in.substr(parameters_end, k - parameters_end), in[k]);
       i = k + 1;
       continue;
     }

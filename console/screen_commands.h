@@ -12,23 +12,23 @@ namespace console {
 
 struct ScreenCommand {
   enum class Kind : std::uint8_t {
-    Text,            // `text`: UTF-16 characters, written from the cursor on
-    CursorTo,        // line `a`, column `b`, from 1
-    CursorUp,        // `a` lines
+    Text,      // `text`: UTF-16 characters, written from the cursor on
+    CursorTo,  // line `a`, column `b`, from 1
+    CursorUp,  // `a` lines
     CursorDown,
-    CursorRight,     // `a` columns
+    CursorRight,  // `a` columns
     CursorLeft,
     EraseLine,
-    EraseBelow,      // from the cursor to the end of the screen
-    Region,          // scrolling region: lines `a` to `b`; 0 and 0 for the whole screen
+    EraseBelow,  // from the cursor to the end of the screen
+    Region,      // scrolling region: lines `a` to `b`; 0 and 0 for the whole screen
     ShowCursor,
     HideCursor,
-    CursorShape,     // `a`: 0 the console's own, 1 block, 3 underline
+    CursorShape,  // `a`: 0 the console's own, 1 block, 3 underline
     CarriageReturn,
     Backspace,
     LineFeed,
     Bell,
-    ReportCursor,    // the cursor position report is asked for
+    ReportCursor,  // the cursor position report is asked for
   };
   Kind kind = Kind::Text;
   int a = 0;

@@ -56,8 +56,9 @@ QString Svg(const QImage& image) {
   QString svg;
   QTextStream out(&svg);
   out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-      << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << image.width() << "\" height=\"" << image.height()
-      << "\" viewBox=\"0 0 " << image.width() << ' ' << image.height() << "\" shape-rendering=\"crispEdges\">\n";
+      << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << image.width() << "\" height=\""
+      << image.height() << "\" viewBox=\"0 0 " << image.width() << ' ' << image.height()
+      << "\" shape-rendering=\"crispEdges\">\n";
   for (int y = 0; y < image.height(); ++y) {
     for (int x = 0; x < image.width();) {
       QRgb pixel = image.pixel(x, y);
@@ -98,7 +99,8 @@ int main(int argc, char** argv) {
     int pixels;
     const QImage* image;
     int scale;
-  } sizes[] = {{16, &small, 1}, {32, &large, 1}, {48, &small, 3}, {64, &large, 2}, {128, &large, 4}, {256, &large, 8}};
+  } sizes[] = {{16, &small, 1}, {32, &large, 1},  {48, &small, 3},
+               {64, &large, 2}, {128, &large, 4}, {256, &large, 8}};
   for (const Size& s : sizes)
     if (!WritePng(*s.image, s.scale, dir + '/' + QString::number(s.pixels) + ".png")) return 1;
 

@@ -35,8 +35,13 @@ CellValue FromEntry(console::EntryResult r) {
 }  // namespace
 
 const Mode kLoadMode{"loadcalc", "Опасное напряжение в режиме нагрузки", kLoadInputs, kLoadResults, 4, 5, 6};
-const Mode kShortCircuitMode{"sccalc", "Опасное напряжение в режиме короткого замыкания", kShortCircuitInputs,
-                             kShortCircuitResults, 1, 2, 3};
+const Mode kShortCircuitMode{"sccalc",
+                             "Опасное напряжение в режиме короткого замыкания",
+                             kShortCircuitInputs,
+                             kShortCircuitResults,
+                             1,
+                             2,
+                             3};
 
 std::string NormalHeading(std::string_view heading) {
   while (!heading.empty() && IsBlank(heading.front())) heading.remove_prefix(1);

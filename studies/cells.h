@@ -23,15 +23,15 @@ struct Input {
 
 // What a calculator takes and gives, by the names of its dialogue.
 struct Mode {
-  std::string_view program;                  // "loadcalc"
-  std::string_view title;                    // the plot's title
-  std::span<const Input> inputs;             // in the order of the prompts
-  std::span<const std::string_view> results; // in the order they are printed
+  std::string_view program;                   // "loadcalc"
+  std::string_view title;                     // the plot's title
+  std::span<const Input> inputs;              // in the order of the prompts
+  std::span<const std::string_view> results;  // in the order they are printed
   // Where in `results` U, U1 and U2 stand.
   std::size_t u, u1, u2;
 };
 
-extern const Mode kLoadMode;  // S R L N P A -> K I I1 M U U1 U2
+extern const Mode kLoadMode;          // S R L N P A -> K I I1 M U U1 U2
 extern const Mode kShortCircuitMode;  // S R I A -> M U U1 U2
 
 // The heading of the column of each row's outcome.

@@ -54,9 +54,7 @@ std::string Num(double v) {
 
 }  // namespace
 
-double Ticks::Value(long k) const {
-  return static_cast<double>(k) * mantissa * std::pow(10.0, exponent);
-}
+double Ticks::Value(long k) const { return static_cast<double>(k) * mantissa * std::pow(10.0, exponent); }
 
 std::string Ticks::Label(long k, char decimal) const {
   std::string s = DecimalText({static_cast<Wide>(k) * mantissa, exponent});
@@ -131,10 +129,12 @@ std::string RenderPlot(std::vector<PlotPoint> points, const PlotText& text) {
   add("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + Num(kWidth) + "\" height=\"" + Num(height) +
       "\" viewBox=\"0 0 " + Num(kWidth) + " " + Num(height) + "\" font-family=\"" + kFont + "\">\n");
   add("<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n");
-  add("<text id=\"title\" x=\"" + Num(kWidth / 2) + "\" y=\"30\" text-anchor=\"middle\" font-size=\"18\" font-weight=\"bold\">" +
-      Escape(text.title) + "</text>\n");
-  add("<text id=\"subtitle\" x=\"" + Num(kWidth / 2) + "\" y=\"54\" text-anchor=\"middle\" font-size=\"13\" fill=\"#444444\">" +
-      Escape(text.subtitle) + "</text>\n");
+  add("<text id=\"title\" x=\"" + Num(kWidth / 2) +
+      "\" y=\"30\" text-anchor=\"middle\" font-size=\"18\" font-weight=\"bold\">" + Escape(text.title) +
+      "</text>\n");
+  add("<text id=\"subtitle\" x=\"" + Num(kWidth / 2) +
+      "\" y=\"54\" text-anchor=\"middle\" font-size=\"13\" fill=\"#444444\">" + Escape(text.subtitle) +
+      "</text>\n");
 
   // Grid and ticks.
   add("<g id=\"grid\" stroke=\"#dddddd\" stroke-width=\"1\">\n");
@@ -143,20 +143,20 @@ std::string RenderPlot(std::vector<PlotPoint> points, const PlotText& text) {
         "\" y2=\"" + Num(kBottom) + "\"/>\n");
   }
   for (long k = yt.first; k <= yt.last; ++k) {
-    add("<line x1=\"" + Num(kLeft) + "\" y1=\"" + Num(py(yt.Value(k))) + "\" x2=\"" + Num(kRight) + "\" y2=\"" +
-        Num(py(yt.Value(k))) + "\"/>\n");
+    add("<line x1=\"" + Num(kLeft) + "\" y1=\"" + Num(py(yt.Value(k))) + "\" x2=\"" + Num(kRight) +
+        "\" y2=\"" + Num(py(yt.Value(k))) + "\"/>\n");
   }
   add("</g>\n");
   add("<g id=\"x-ticks\" font-size=\"12\" text-anchor=\"middle\">\n");
   for (long k = xt.first; k <= xt.last; ++k) {
-    add("<text x=\"" + Num(px(xt.Value(k))) + "\" y=\"" + Num(kBottom + 20) + "\">" + xt.Label(k, text.decimal) +
-        "</text>\n");
+    add("<text x=\"" + Num(px(xt.Value(k))) + "\" y=\"" + Num(kBottom + 20) + "\">" +
+        xt.Label(k, text.decimal) + "</text>\n");
   }
   add("</g>\n");
   add("<g id=\"y-ticks\" font-size=\"12\" text-anchor=\"end\">\n");
   for (long k = yt.first; k <= yt.last; ++k) {
-    add("<text x=\"" + Num(kLeft - 8) + "\" y=\"" + Num(py(yt.Value(k)) + 4) + "\">" + yt.Label(k, text.decimal) +
-        "</text>\n");
+    add("<text x=\"" + Num(kLeft - 8) + "\" y=\"" + Num(py(yt.Value(k)) + 4) + "\">" +
+        yt.Label(k, text.decimal) + "</text>\n");
   }
   add("</g>\n");
   add("<rect id=\"frame\" x=\"" + Num(kLeft) + "\" y=\"" + Num(kTop) + "\" width=\"" + Num(kRight - kLeft) +
@@ -167,12 +167,12 @@ std::string RenderPlot(std::vector<PlotPoint> points, const PlotText& text) {
       ") rotate(-90)\" text-anchor=\"middle\" font-size=\"14\">Опасное напряжение, В</text>\n");
 
   // The curves, clipped to the frame.
-  add("<clipPath id=\"area\"><rect x=\"" + Num(kLeft) + "\" y=\"" + Num(kTop) + "\" width=\"" + Num(kRight - kLeft) +
-      "\" height=\"" + Num(kBottom - kTop) + "\"/></clipPath>\n");
+  add("<clipPath id=\"area\"><rect x=\"" + Num(kLeft) + "\" y=\"" + Num(kTop) + "\" width=\"" +
+      Num(kRight - kLeft) + "\" height=\"" + Num(kBottom - kTop) + "\"/></clipPath>\n");
   add("<g clip-path=\"url(#area)\">\n");
   const double ty = py(kThreshold);
-  add("<line id=\"threshold\" x1=\"" + Num(kLeft) + "\" y1=\"" + Num(ty) + "\" x2=\"" + Num(kRight) + "\" y2=\"" +
-      Num(ty) + "\" stroke=\"#c0392b\" stroke-width=\"1.5\" stroke-dasharray=\"6 4\"/>\n");
+  add("<line id=\"threshold\" x1=\"" + Num(kLeft) + "\" y1=\"" + Num(ty) + "\" x2=\"" + Num(kRight) +
+      "\" y2=\"" + Num(ty) + "\" stroke=\"#c0392b\" stroke-width=\"1.5\" stroke-dasharray=\"6 4\"/>\n");
   for (int s = 0; s < 3; ++s) {
     const Series& series = kSeries[s];
     add(std::string("<g id=\"curve-") + series.name + "\" fill=\"none\" stroke=\"" + series.colour +
@@ -183,8 +183,8 @@ std::string RenderPlot(std::vector<PlotPoint> points, const PlotText& text) {
     double last_x = 0, last_y = 0;
     auto end_run = [&]() {
       if (run_points == 1) {
-        add("<circle cx=\"" + Num(last_x) + "\" cy=\"" + Num(last_y) + "\" r=\"2.5\" fill=\"" + series.colour +
-            "\" stroke=\"none\"/>\n");
+        add("<circle cx=\"" + Num(last_x) + "\" cy=\"" + Num(last_y) + "\" r=\"2.5\" fill=\"" +
+            series.colour + "\" stroke=\"none\"/>\n");
       } else if (run_points > 1) {
         add("<polyline points=\"" + run + "\"/>\n");
       }
@@ -238,9 +238,9 @@ std::string RenderPlot(std::vector<PlotPoint> points, const PlotText& text) {
     const double lx = kLeft + column_width * static_cast<double>(i % 2);
     const double y = legend_top + 20.0 * static_cast<double>(i / 2);
     if (e.cross) {
-      add("<g stroke=\"" + e.colour + "\" stroke-width=\"1.5\"><line x1=\"" + Num(lx + 20) + "\" y1=\"" + Num(y - 8) +
-          "\" x2=\"" + Num(lx + 28) + "\" y2=\"" + Num(y) + "\"/><line x1=\"" + Num(lx + 20) + "\" y1=\"" + Num(y) +
-          "\" x2=\"" + Num(lx + 28) + "\" y2=\"" + Num(y - 8) + "\"/></g>\n");
+      add("<g stroke=\"" + e.colour + "\" stroke-width=\"1.5\"><line x1=\"" + Num(lx + 20) + "\" y1=\"" +
+          Num(y - 8) + "\" x2=\"" + Num(lx + 28) + "\" y2=\"" + Num(y) + "\"/><line x1=\"" + Num(lx + 20) +
+          "\" y1=\"" + Num(y) + "\" x2=\"" + Num(lx + 28) + "\" y2=\"" + Num(y - 8) + "\"/></g>\n");
     } else {
       add("<line x1=\"" + Num(lx + 10) + "\" y1=\"" + Num(y - 4) + "\" x2=\"" + Num(lx + 38) + "\" y2=\"" +
           Num(y - 4) + "\" stroke=\"" + e.colour + "\" stroke-width=\"2\"" +

@@ -46,8 +46,8 @@ std::string InputNames(const Mode& mode) {
 }
 
 std::string NotAnInput(const Mode& mode, std::string_view name, Language l) {
-  return Quoted(name) + Say(l, " is not an input of ", " - не исходная величина ") + std::string(mode.program) + " (" +
-         InputNames(mode) + ")";
+  return Quoted(name) + Say(l, " is not an input of ", " - не исходная величина ") +
+         std::string(mode.program) + " (" + InputNames(mode) + ")";
 }
 
 // Where messages go: one line each, with the program's name.
@@ -80,7 +80,8 @@ std::string Trimmed(std::string_view s) {
 void WriteResults(TableWriter& out, const Mode& mode, const CaseResult& r, char decimal) {
   for (std::size_t i = 0; i < mode.results.size(); ++i) {
     char text[console::kMaxNumberText];
-    out.Field(r.results[i] ? std::string_view(text, NumberCellTo(*r.results[i], decimal, text)) : std::string_view());
+    out.Field(r.results[i] ? std::string_view(text, NumberCellTo(*r.results[i], decimal, text))
+                           : std::string_view());
   }
   out.Field(r.fault);
 }
@@ -148,10 +149,11 @@ int RunTable(const Mode& mode, const StudyOptions& options, const ComputeCase& c
   std::vector<std::string> header;
   if (!reader.ReadHeader(header)) {
     if (reader.failed()) return messages.Fail(kUsageError, shown + ": " + std::strerror(errno));
-    return messages.Fail(kUsageError, shown +
-                                          messages.Say(": the table is empty; its first line names the columns (",
-                                                       ": таблица пуста; её первая строка называет столбцы (") +
-                                          InputNames(mode) + ")");
+    return messages.Fail(kUsageError,
+                         shown +
+                             messages.Say(": the table is empty; its first line names the columns (",
+                                          ": таблица пуста; её первая строка называет столбцы (") +
+                             InputNames(mode) + ")");
   }
   // Which column holds which input.
   std::vector<std::size_t> column(mode.inputs.size(), SIZE_MAX);
@@ -159,9 +161,10 @@ int RunTable(const Mode& mode, const StudyOptions& options, const ComputeCase& c
     auto input = InputOfHeading(mode, header[c]);
     if (!input) continue;
     if (column[*input] != SIZE_MAX) {
-      return messages.Fail(kUsageError, shown + messages.Say(": two columns are named ", ": два столбца названы ") +
-                                            std::string(mode.inputs[*input].name) +
-                                            " (" + Quoted(header[column[*input]]) + " and " + Quoted(header[c]) + ")");
+      return messages.Fail(kUsageError,
+                           shown + messages.Say(": two columns are named ", ": два столбца названы ") +
+                               std::string(mode.inputs[*input].name) + " (" + Quoted(header[column[*input]]) +
+                               " and " + Quoted(header[c]) + ")");
     }
     column[*input] = c;
   }
@@ -180,7 +183,8 @@ int RunTable(const Mode& mode, const StudyOptions& options, const ComputeCase& c
       if (NormalHeading(header[c]) == NormalHeading(options.plot_x)) x_column = c;
     }
     if (x_column == SIZE_MAX) {
-      return messages.Fail(kUsageError, shown + messages.Say(": no column ", ": нет столбца ") + Quoted(options.plot_x) +
+      return messages.Fail(kUsageError, shown + messages.Say(": no column ", ": нет столбца ") +
+                                            Quoted(options.plot_x) +
                                             messages.Say(" for --plot-x", " для --plot-x"));
     }
   }
@@ -196,7 +200,8 @@ int RunTable(const Mode& mode, const StudyOptions& options, const ComputeCase& c
   Dialect dialect = reader.dialect();
   if (dialect.delimiter == '\t' && have_row) {
     for (std::size_t c : column) {
-      if (c < fields.size() && fields[c].find(',') != std::string::npos && fields[c].find('.') == std::string::npos) {
+      if (c < fields.size() && fields[c].find(',') != std::string::npos &&
+          fields[c].find('.') == std::string::npos) {
         dialect.decimal = ',';
       }
     }
@@ -247,7 +252,8 @@ int RunTable(const Mode& mode, const StudyOptions& options, const ComputeCase& c
     if (result.fault.empty()) result = compute(inputs);
     if (!result.fault.empty()) status = kSomeFaulted;
 
-    for (std::size_t c = 0; c < header.size(); ++c) out.Field(c < fields.size() ? std::string_view(fields[c]) : std::string_view());
+    for (std::size_t c = 0; c < header.size(); ++c)
+      out.Field(c < fields.size() ? std::string_view(fields[c]) : std::string_view());
     WriteResults(out, mode, result, dialect.decimal);
     for (std::size_t c = header.size(); c < fields.size(); ++c) out.Field(fields[c]);
     out.EndRecord();
@@ -265,13 +271,15 @@ int RunTable(const Mode& mode, const StudyOptions& options, const ComputeCase& c
   }
   writer_for_hook = nullptr;
   if (reader.failed()) return messages.Fail(kUsageError, shown + ": " + std::strerror(errno));
-  if (!out.Flush()) return messages.Fail(kUsageError, messages.Say("writing the results: ", "запись результатов: ") + std::strerror(errno));
+  if (!out.Flush())
+    return messages.Fail(
+        kUsageError, messages.Say("writing the results: ", "запись результатов: ") + std::strerror(errno));
 
   if (plot_file.open()) {
     PlotText text;
     text.title = mode.title;
-    text.subtitle = (name == "-" ? std::string("таблица со стандартного ввода") : "таблица " + name) + ", строк: " +
-                    std::to_string(row);
+    text.subtitle = (name == "-" ? std::string("таблица со стандартного ввода") : "таблица " + name) +
+                    ", строк: " + std::to_string(row);
     text.decimal = dialect.decimal;
     if (x_column == SIZE_MAX) {
       text.x_label = "Номер строки таблицы";
@@ -328,7 +336,9 @@ int RunSweep(const Mode& mode, const StudyOptions& options, const ComputeCase& c
     out.EndRecord();
     if (plot_file.open() && v.fault == CellFault::None) points.push_back(PointOf(mode, v.value, result));
   }
-  if (!out.Flush()) return messages.Fail(kUsageError, messages.Say("writing the results: ", "запись результатов: ") + std::strerror(errno));
+  if (!out.Flush())
+    return messages.Fail(
+        kUsageError, messages.Say("writing the results: ", "запись результатов: ") + std::strerror(errno));
 
   if (plot_file.open()) {
     PlotText text;
@@ -392,13 +402,15 @@ std::optional<StudyOptions> ParseStudyOptions(const Mode& mode, std::span<const 
       std::string_view name = a.substr(0, a.find('='));
       auto input = InputOfHeading(mode, name);
       if (!input) return fail(NotAnInput(mode, name, l));
-      if (given[*input]) return fail(std::string(mode.inputs[*input].name) + Say(l, " is given twice", " задано дважды"));
+      if (given[*input])
+        return fail(std::string(mode.inputs[*input].name) + Say(l, " is given twice", " задано дважды"));
       std::string text(a.substr(a.find('=') + 1));
       CellValue v = CellConverter().Convert(text, '.');
       if (v.fault != CellFault::None) {
         return fail(std::string(a) + ": " +
-                    (v.fault == CellFault::Overflow ? Say(l, "too large for a single value", "слишком велико для числа")
-                                                    : Say(l, "not a number", "не число")));
+                    (v.fault == CellFault::Overflow
+                         ? Say(l, "too large for a single value", "слишком велико для числа")
+                         : Say(l, "not a number", "не число")));
       }
       given[*input] = true;
       o.fixed.emplace_back(*input, std::move(text));
@@ -407,7 +419,8 @@ std::optional<StudyOptions> ParseStudyOptions(const Mode& mode, std::span<const 
       return fail(Say(l, "unknown argument '", "неизвестный аргумент '") + std::string(a) + "'");
     } else if ((got = value_of("--table", value)) != 0) {
       if (got < 0 || value.empty()) {
-        return fail(Say(l, "--table wants a file (- for standard input)", "--table: нужен файл (- - стандартный ввод)"));
+        return fail(Say(l, "--table wants a file (- for standard input)",
+                        "--table: нужен файл (- - стандартный ввод)"));
       }
       if (have_table) return fail(Say(l, "--table is given twice", "--table задан дважды"));
       o.table = value;
@@ -418,11 +431,13 @@ std::optional<StudyOptions> ParseStudyOptions(const Mode& mode, std::span<const 
       sweep_argument = value;
       any = true;
     } else if ((got = value_of("--plot", value)) != 0) {
-      if (got < 0 || value.empty()) return fail(Say(l, "--plot wants a file name (FILE.svg)", "--plot: нужно имя файла (ФАЙЛ.svg)"));
+      if (got < 0 || value.empty())
+        return fail(Say(l, "--plot wants a file name (FILE.svg)", "--plot: нужно имя файла (ФАЙЛ.svg)"));
       o.plot = value;
       any = true;
     } else if ((got = value_of("--plot-x", value)) != 0) {
-      if (got < 0 || value.empty()) return fail(Say(l, "--plot-x wants a column name", "--plot-x: нужно имя столбца"));
+      if (got < 0 || value.empty())
+        return fail(Say(l, "--plot-x wants a column name", "--plot-x: нужно имя столбца"));
       o.plot_x = value;
       any = true;
     } else {
@@ -430,13 +445,16 @@ std::optional<StudyOptions> ParseStudyOptions(const Mode& mode, std::span<const 
     }
   }
   if (!any) return std::nullopt;
-  if (have_table && sweep_argument) return fail(Say(l, "--table and --sweep do not go together", "--table и --sweep несовместимы"));
+  if (have_table && sweep_argument)
+    return fail(Say(l, "--table and --sweep do not go together", "--table и --sweep несовместимы"));
   if (!have_table && !sweep_argument) {
-    return fail(o.plot.empty() && o.plot_x.empty()
-                    ? Say(l, "NAME=VALUE goes with --sweep", "ИМЯ=ЗНАЧЕНИЕ задаётся только с --sweep")
-                    : Say(l, "--plot goes with --table or --sweep", "--plot задаётся только с --table или --sweep"));
+    return fail(
+        o.plot.empty() && o.plot_x.empty()
+            ? Say(l, "NAME=VALUE goes with --sweep", "ИМЯ=ЗНАЧЕНИЕ задаётся только с --sweep")
+            : Say(l, "--plot goes with --table or --sweep", "--plot задаётся только с --table или --sweep"));
   }
-  if (!o.plot_x.empty() && o.plot.empty()) return fail(Say(l, "--plot-x goes with --plot", "--plot-x задаётся только с --plot"));
+  if (!o.plot_x.empty() && o.plot.empty())
+    return fail(Say(l, "--plot-x goes with --plot", "--plot-x задаётся только с --plot"));
   if (have_table) {
     if (!o.fixed.empty()) {
       return fail(Say(l, "NAME=VALUE goes with --sweep; a table gives the inputs in its columns",
@@ -453,7 +471,8 @@ std::optional<StudyOptions> ParseStudyOptions(const Mode& mode, std::span<const 
   auto swept = InputOfHeading(mode, o.sweep->name);
   if (!swept) return fail(NotAnInput(mode, o.sweep->name, l));
   if (given[*swept]) {
-    return fail(std::string(mode.inputs[*swept].name) + Say(l, " is both swept and given", " и перебирается, и задано"));
+    return fail(std::string(mode.inputs[*swept].name) +
+                Say(l, " is both swept and given", " и перебирается, и задано"));
   }
   o.swept = *swept;
   given[*swept] = true;
@@ -488,14 +507,16 @@ std::optional<int> StudyMain(const Mode& mode, const ComputeCase& compute, int a
   std::vector<std::string_view> args(argv + 1, argv + argc);
   // The language and encoding of messages as the command line's own choose them.
   const cli::MessageLocale locale = cli::ProcessMessageLocale();
-  const Language language = locale.language == cli::Language::kRussian ? Language::Russian : Language::English;
+  const Language language =
+      locale.language == cli::Language::kRussian ? Language::Russian : Language::English;
   const console::Encoding encoding = locale.encoding;
   std::string error;
   std::optional<StudyOptions> options = ParseStudyOptions(mode, args, error, language);
   if (!options) {
     if (error.empty()) return std::nullopt;
     Messages(mode, STDERR_FILENO, language, encoding)
-        .Fail(kUsageError, error + Say(language, "; see '", "; см. '") + std::string(mode.program) + " --help'");
+        .Fail(kUsageError,
+              error + Say(language, "; see '", "; см. '") + std::string(mode.program) + " --help'");
     return kUsageError;
   }
   return RunStudy(mode, *options, compute, STDOUT_FILENO, STDERR_FILENO, language, encoding);

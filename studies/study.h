@@ -31,12 +31,12 @@ struct CaseResult {
 using ComputeCase = std::function<CaseResult(std::span<const float> inputs)>;
 
 struct StudyOptions {
-  std::string table;                 // --table FILE ("-": standard input)
-  std::optional<Sweep> sweep;        // --sweep NAME=FROM:TO:STEP
-  std::size_t swept = 0;             // the input the sweep steps
+  std::string table;                                       // --table FILE ("-": standard input)
+  std::optional<Sweep> sweep;                              // --sweep NAME=FROM:TO:STEP
+  std::size_t swept = 0;                                   // the input the sweep steps
   std::vector<std::pair<std::size_t, std::string>> fixed;  // NAME=VALUE: input, text as given
-  std::string plot;                  // --plot FILE.svg
-  std::string plot_x;                // --plot-x COLUMN (tables only; empty: the row number)
+  std::string plot;                                        // --plot FILE.svg
+  std::string plot_x;  // --plot-x COLUMN (tables only; empty: the row number)
 };
 
 // The options of a study, or nothing when `args` holds none of them. A usage error

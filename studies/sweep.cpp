@@ -99,8 +99,8 @@ std::string DecimalText(Decimal d) {
 
 std::string Sweep::ValueText(std::uint64_t k) const {
   int e = std::min(from.exponent, step.exponent);
-  Wide value = *Scale(from.digits, from.exponent - e) +
-                   static_cast<Wide>(k) * *Scale(step.digits, step.exponent - e);
+  Wide value =
+      *Scale(from.digits, from.exponent - e) + static_cast<Wide>(k) * *Scale(step.digits, step.exponent - e);
   return DecimalText({value, e});
 }
 
@@ -147,13 +147,15 @@ std::optional<Sweep> ParseSweep(std::string_view argument, std::string& error, L
   auto step = Scale(sweep.step.digits, sweep.step.exponent - e);
   if (!from || !to || !step) {
     error = "--sweep " + sweep.name +
-            Say(l, ": FROM, TO and STEP differ too much in scale", ": ОТ, ДО и ШАГ слишком различаются по порядку");
+            Say(l, ": FROM, TO and STEP differ too much in scale",
+                ": ОТ, ДО и ШАГ слишком различаются по порядку");
     return std::nullopt;
   }
   Wide span = *to - *from;
   if ((span < 0) != (*step < 0) && span != 0) {
-    error = "--sweep " + sweep.name +
-            Say(l, ": the range is empty (the step leads away from TO)", ": диапазон пуст (шаг уводит от ДО)");
+    error =
+        "--sweep " + sweep.name +
+        Say(l, ": the range is empty (the step leads away from TO)", ": диапазон пуст (шаг уводит от ДО)");
     return std::nullopt;
   }
   Wide steps = span / *step;  // both of one sign: truncation is the floor

@@ -32,7 +32,7 @@ std::string DecimalText(Decimal d);
 // for k from 0 while it has not passed TO; TO is reached when a whole number of
 // steps leads to it. A step of either sign; an empty range is an error.
 struct Sweep {
-  std::string name;   // as written before "="
+  std::string name;  // as written before "="
   Decimal from, to, step;
   std::uint64_t count = 0;  // number of cases, at least 1
 

@@ -131,9 +131,7 @@ void TableReader::SetStops() {
   for (char c : {dialect_.delimiter, '"', '\r', '\n'}) stop_[static_cast<unsigned char>(c)] = true;
 }
 
-bool TableReader::Next(std::vector<std::string>& fields) {
-  return !failed_ && ParseRecord(fields);
-}
+bool TableReader::Next(std::vector<std::string>& fields) { return !failed_ && ParseRecord(fields); }
 
 bool TableReader::ParseRecord(std::vector<std::string>& fields) {
   if (!Fill()) return false;
@@ -197,9 +195,7 @@ bool TableReader::ParseRecord(std::vector<std::string>& fields) {
         state = c == '"' ? State::Quoted : State::Unquoted;
         break;
       case State::Unquoted:
-      case State::Quoted:
-        field->push_back(c);
-        break;
+      case State::Quoted: field->push_back(c); break;
     }
   }
   if (failed_) return false;

@@ -12,10 +12,10 @@ namespace studies {
 // What the first line of a table tells about the rest, and how the results are
 // written back so that the same spreadsheet opens them again.
 struct Dialect {
-  char delimiter = ',';        // ',', ';' or '\t'
-  char decimal = '.';          // the decimal separator of the numbers: '.' or ','
-  std::string line_end = "\n"; // the header's own line end ("\n" when it had none)
-  bool bom = false;            // the table began with the UTF-8 byte order mark
+  char delimiter = ',';         // ',', ';' or '\t'
+  char decimal = '.';           // the decimal separator of the numbers: '.' or ','
+  std::string line_end = "\n";  // the header's own line end ("\n" when it had none)
+  bool bom = false;             // the table began with the UTF-8 byte order mark
 };
 
 // Where the bytes of a table come from, a block at a time.

@@ -38,7 +38,8 @@ Environment Locale(std::map<std::string, std::string> set) {
   return env;
 }
 
-PipedResult RunWith(const Program& p, std::vector<std::string> args, Environment env, std::string input = {}) {
+PipedResult RunWith(const Program& p, std::vector<std::string> args, Environment env,
+                    std::string input = {}) {
   PipedOptions o;
   o.argv = {p.path};
   o.argv.insert(o.argv.end(), args.begin(), args.end());
@@ -134,9 +135,11 @@ TEST(Arguments, HelpInCodePage866) {
       PipedResult r = RunWith(p, {"--help"}, Locale({{"LOCPATH", dir}, {"LC_ALL", "ru_RU.IBM866"}}));
       EXPECT_EQ(r.status, ExitStatus::Exited(0)) << r;
       // "Использование" in code page 866.
-      EXPECT_EQ(Escaped(FirstLine(r.out).substr(0, 13)), Escaped("\x88\xe1\xaf\xae\xab\xec\xa7\xae\xa2\xa0\xad\xa8\xa5"));
+      EXPECT_EQ(Escaped(FirstLine(r.out).substr(0, 13)),
+                Escaped("\x88\xe1\xaf\xae\xab\xec\xa7\xae\xa2\xa0\xad\xa8\xa5"));
       PipedResult bad = RunWith(p, {"--bogus"}, Locale({{"LOCPATH", dir}, {"LC_ALL", "ru_RU.IBM866"}}));
-      EXPECT_NE(bad.err.find("\xad\xa5\xa8\xa7\xa2\xa5\xe1\xe2\xad\xeb\xa9"), std::string::npos) << Escaped(bad.err);
+      EXPECT_NE(bad.err.find("\xad\xa5\xa8\xa7\xa2\xa5\xe1\xe2\xad\xeb\xa9"), std::string::npos)
+          << Escaped(bad.err);
     }
   }
   std::error_code ignored;

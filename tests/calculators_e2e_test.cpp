@@ -19,8 +19,8 @@
 #include <gtest/gtest.h>
 
 #include "sccalc.h"
-#include "support/process.h"
 #include "support/dialogue.h"
+#include "support/process.h"
 #include "support/pty_session.h"
 
 namespace {
@@ -105,7 +105,7 @@ TEST_P(WorkedExample, PrintsTheResults) {
   PipedResult r = RunPiped({PathOf(e.calc)}, Batch(lines));
   ASSERT_EQ(r.status, ExitStatus::Exited(0)) << r;
   const std::pair<std::string_view, const std::string*> expected[] = {
-      {kLabelK, &e.K}, {kLabelI, &e.I}, {kLabelI1, &e.I1}, {kLabelM, &e.M},
+      {kLabelK, &e.K}, {kLabelI, &e.I},   {kLabelI1, &e.I1}, {kLabelM, &e.M},
       {kLabelU, &e.U}, {kLabelU1, &e.U1}, {kLabelU2, &e.U2}};
   for (const auto& [label, value] : expected) {
     std::optional<std::string> printed = PrintedAfter(r.out, label);
@@ -120,36 +120,123 @@ TEST_P(WorkedExample, PrintsTheResults) {
 
 INSTANTIATE_TEST_SUITE_P(
     Examples, WorkedExample,
-    ::testing::Values(
-        Example{"LoadFirst", Calc::kLoad, {"0.01", "10", "25", "5", "2", "100"},
-                " .8", " 1180.556", " 944.4445", " 4.795791E-04", " 711.4716", " 498.0301", " 213.4415"},
-        Example{"LoadSecond", Calc::kLoad, {"0.05", "5", "30", "10", "3", "50"},
-                " .7222222", " 1106.771", " 799.3345", " 4.574711E-04", " 287.1991", " 201.0394", " 86.15974"},
-        Example{"ShortCircuit", Calc::kShortCircuit, {"0.01", "10", "1000", "100"},
-                "", "", "", " 4.795791E-04", " 753.3228", " 527.326", " 225.9969"},
-        // A negative A is squared by its magnitude.
-        Example{"ShortCircuitNegativeA", Calc::kShortCircuit, {"0.01", "10", "1000", "-100"},
-                "", "", "", " 4.795791E-04", " 753.3228", " 527.326", " 225.9969"},
-        Example{"LoadNegativeA", Calc::kLoad, {"0.01", "10", "25", "5", "2", "-100"},
-                " .8", " 1180.556", " 944.4445", " 4.795791E-04", " 711.4716", " 498.0301", " 213.4415"},
-        // One train: K is 1 whatever N and R are.
-        Example{"OneTrain", Calc::kLoad, {"0.01", "10", "25", "5", "1", "100"},
-                " 1", " 885.4167", " 885.4167", " 4.795791E-04", " 667.0046", " 466.9032", " 200.1014"},
-        // N = 0 and R = 2 L: K is 1 / P.
-        Example{"KIsOneOverP", Calc::kLoad, {"0.01", "50", "25", "0", "3", "100"},
-                " .3333333", " 1328.125", " 442.7083", " 4.795791E-04", " 1667.511", " 1167.258", " 500.2534"},
-        // No current, no voltage; below 250 there is no U1 or U2.
-        Example{"NoCurrent", Calc::kShortCircuit, {"0.01", "10", "0", "100"},
-                "", "", "", " 4.795791E-04", " 0", "", ""},
-        Example{"NegativeCurrent", Calc::kShortCircuit, {"0.01", "10", "-1000", "100"},
-                "", "", "", " 4.795791E-04", "-753.3228", "", ""},
-        // A negative S whose d is beyond -600000: the logarithm's argument lies
-        // between 0 and 1, M and U come out negative.
-        Example{"NegativeConductivity", Calc::kShortCircuit, {"-2", "10", "1000", "100"},
-                "", "", "", "-9.162907E-05", "-143.931", "", ""},
-        // -1.2 stores a little below -1.2: the argument is a tiny positive number.
-        Example{"ConductivityAtTheBorder", Calc::kShortCircuit, {"-1.2", "10", "1000", "100"},
-                "", "", "", "-.0017041", "-2676.8", "", ""}),
+    ::testing::Values(Example{"LoadFirst",
+                              Calc::kLoad,
+                              {"0.01", "10", "25", "5", "2", "100"},
+                              " .8",
+                              " 1180.556",
+                              " 944.4445",
+                              " 4.795791E-04",
+                              " 711.4716",
+                              " 498.0301",
+                              " 213.4415"},
+                      Example{"LoadSecond",
+                              Calc::kLoad,
+                              {"0.05", "5", "30", "10", "3", "50"},
+                              " .7222222",
+                              " 1106.771",
+                              " 799.3345",
+                              " 4.574711E-04",
+                              " 287.1991",
+                              " 201.0394",
+                              " 86.15974"},
+                      Example{"ShortCircuit",
+                              Calc::kShortCircuit,
+                              {"0.01", "10", "1000", "100"},
+                              "",
+                              "",
+                              "",
+                              " 4.795791E-04",
+                              " 753.3228",
+                              " 527.326",
+                              " 225.9969"},
+                      // A negative A is squared by its magnitude.
+                      Example{"ShortCircuitNegativeA",
+                              Calc::kShortCircuit,
+                              {"0.01", "10", "1000", "-100"},
+                              "",
+                              "",
+                              "",
+                              " 4.795791E-04",
+                              " 753.3228",
+                              " 527.326",
+                              " 225.9969"},
+                      Example{"LoadNegativeA",
+                              Calc::kLoad,
+                              {"0.01", "10", "25", "5", "2", "-100"},
+                              " .8",
+                              " 1180.556",
+                              " 944.4445",
+                              " 4.795791E-04",
+                              " 711.4716",
+                              " 498.0301",
+                              " 213.4415"},
+                      // One train: K is 1 whatever N and R are.
+                      Example{"OneTrain",
+                              Calc::kLoad,
+                              {"0.01", "10", "25", "5", "1", "100"},
+                              " 1",
+                              " 885.4167",
+                              " 885.4167",
+                              " 4.795791E-04",
+                              " 667.0046",
+                              " 466.9032",
+                              " 200.1014"},
+                      // N = 0 and R = 2 L: K is 1 / P.
+                      Example{"KIsOneOverP",
+                              Calc::kLoad,
+                              {"0.01", "50", "25", "0", "3", "100"},
+                              " .3333333",
+                              " 1328.125",
+                              " 442.7083",
+                              " 4.795791E-04",
+                              " 1667.511",
+                              " 1167.258",
+                              " 500.2534"},
+                      // No current, no voltage; below 250 there is no U1 or U2.
+                      Example{"NoCurrent",
+                              Calc::kShortCircuit,
+                              {"0.01", "10", "0", "100"},
+                              "",
+                              "",
+                              "",
+                              " 4.795791E-04",
+                              " 0",
+                              "",
+                              ""},
+                      Example{"NegativeCurrent",
+                              Calc::kShortCircuit,
+                              {"0.01", "10", "-1000", "100"},
+                              "",
+                              "",
+                              "",
+                              " 4.795791E-04",
+                              "-753.3228",
+                              "",
+                              ""},
+                      // A negative S whose d is beyond -600000: the logarithm's argument lies
+                      // between 0 and 1, M and U come out negative.
+                      Example{"NegativeConductivity",
+                              Calc::kShortCircuit,
+                              {"-2", "10", "1000", "100"},
+                              "",
+                              "",
+                              "",
+                              "-9.162907E-05",
+                              "-143.931",
+                              "",
+                              ""},
+                      // -1.2 stores a little below -1.2: the argument is a tiny positive number.
+                      Example{"ConductivityAtTheBorder",
+                              Calc::kShortCircuit,
+                              {"-1.2", "10", "1000", "100"},
+                              "",
+                              "",
+                              "",
+                              "-.0017041",
+                              "-2676.8",
+                              "",
+                              ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- The voltage threshold and the largest single value ---------------------------------
@@ -228,17 +315,23 @@ TEST_P(Threshold, DecidesOnTheStoredValue) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Threshold,
-    ::testing::Values(
-        ThresholdCase{"Exactly250", 250.0f, 10.0f,
-                      {Cat({kLabelU, " 250 (B)"}), Cat({kLabelU1, " 175 (B)"}), Cat({kLabelU2, " 75 (B)"}),
-                       Cat({"\a", kQuestion})}},
-        // The single below 250 prints as 250 too, but U1 and U2 do not follow.
-        ThresholdCase{"JustBelow250", std::nextafter(250.0f, 0.0f), 10.0f,
-                      {Cat({kLabelU, " 250 (B)"}), Cat({"\a", kQuestion})}},
-        // The number item of 14 characters goes to the next line.
-        ThresholdCase{"LargestSingle", FLT_MAX, 1e30f,
-                      {std::string(kLabelU), " 3.402823E+38 (B)", std::string(kLabelU1), " 2.381976E+38 (B)",
-                       std::string(kLabelU2), " 1.020847E+38 (B)", Cat({"\a", kQuestion})}}),
+    ::testing::Values(ThresholdCase{"Exactly250",
+                                    250.0f,
+                                    10.0f,
+                                    {Cat({kLabelU, " 250 (B)"}), Cat({kLabelU1, " 175 (B)"}),
+                                     Cat({kLabelU2, " 75 (B)"}), Cat({"\a", kQuestion})}},
+                      // The single below 250 prints as 250 too, but U1 and U2 do not follow.
+                      ThresholdCase{"JustBelow250",
+                                    std::nextafter(250.0f, 0.0f),
+                                    10.0f,
+                                    {Cat({kLabelU, " 250 (B)"}), Cat({"\a", kQuestion})}},
+                      // The number item of 14 characters goes to the next line.
+                      ThresholdCase{"LargestSingle",
+                                    FLT_MAX,
+                                    1e30f,
+                                    {std::string(kLabelU), " 3.402823E+38 (B)", std::string(kLabelU1),
+                                     " 2.381976E+38 (B)", std::string(kLabelU2), " 1.020847E+38 (B)",
+                                     Cat({"\a", kQuestion})}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A product at or beyond 2^128 - 2^103 overflows the store; just below it, it is
@@ -316,30 +409,62 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, FaultRule,
     ::testing::Values(
         FaultCase{"LZero", Calc::kLoad, {"0.01", "10", "0", "5", "2", "100"}, {}, "Division by zero", "0003"},
-        FaultCase{"LZeroOneTrain", Calc::kLoad, {"0.01", "10", "0", "5", "1", "100"}, {}, "Division by zero", "0003"},
+        FaultCase{"LZeroOneTrain",
+                  Calc::kLoad,
+                  {"0.01", "10", "0", "5", "1", "100"},
+                  {},
+                  "Division by zero",
+                  "0003"},
         // 0 / 0
         FaultCase{"LZeroNAndRZero", Calc::kLoad, {"0.01", "0", "0", "0", "2", "100"}, {}, "Overflow", "0003"},
-        FaultCase{"LZeroTwoNIsMinusR", Calc::kLoad, {"0.01", "-10", "0", "5", "2", "100"}, {}, "Overflow", "0003"},
-        FaultCase{"PZero", Calc::kLoad, {"0.01", "10", "25", "5", "0", "100"}, {}, "Division by zero", "0003"},
+        FaultCase{
+            "LZeroTwoNIsMinusR", Calc::kLoad, {"0.01", "-10", "0", "5", "2", "100"}, {}, "Overflow", "0003"},
+        FaultCase{
+            "PZero", Calc::kLoad, {"0.01", "10", "25", "5", "0", "100"}, {}, "Division by zero", "0003"},
         // P = 0 with N = R = 0 makes f zero too.
         FaultCase{"PZeroFZero", Calc::kLoad, {"0.01", "0", "25", "0", "0", "100"}, {}, "Overflow", "0003"},
         // K = 0.4 / 1e-40 does not fit a single value.
-        FaultCase{"KBeyondSingle", Calc::kLoad, {"0.01", "10", "25", "5", "1e-40", "100"}, {}, "Overflow", "0003"},
-        FaultCase{"SZeroLoad", Calc::kLoad, {"0", "10", "25", "5", "2", "100"}, kLoadLinesOfFirstExample,
-                  "Division by zero", "0002"},
-        FaultCase{"AZeroLoad", Calc::kLoad, {"0.01", "10", "25", "5", "2", "0"}, kLoadLinesOfFirstExample,
-                  "Division by zero", "0002"},
+        FaultCase{
+            "KBeyondSingle", Calc::kLoad, {"0.01", "10", "25", "5", "1e-40", "100"}, {}, "Overflow", "0003"},
+        FaultCase{"SZeroLoad",
+                  Calc::kLoad,
+                  {"0", "10", "25", "5", "2", "100"},
+                  kLoadLinesOfFirstExample,
+                  "Division by zero",
+                  "0002"},
+        FaultCase{"AZeroLoad",
+                  Calc::kLoad,
+                  {"0.01", "10", "25", "5", "2", "0"},
+                  kLoadLinesOfFirstExample,
+                  "Division by zero",
+                  "0002"},
         FaultCase{"SZero", Calc::kShortCircuit, {"0", "10", "1000", "100"}, {}, "Division by zero", "0002"},
         FaultCase{"AZero", Calc::kShortCircuit, {"0.01", "10", "1000", "0"}, {}, "Division by zero", "0002"},
         // The logarithm's argument: -11999, 0 and -1/11.
-        FaultCase{"SMinusOneAOne", Calc::kShortCircuit, {"-1", "10", "1000", "1"}, {}, "Illegal function call",
+        FaultCase{"SMinusOneAOne",
+                  Calc::kShortCircuit,
+                  {"-1", "10", "1000", "1"},
+                  {},
+                  "Illegal function call",
                   "0002"},
-        FaultCase{"LogarithmOfZero", Calc::kShortCircuit, {"-12000", "10", "1000", "1"}, {},
-                  "Illegal function call", "0002"},
-        FaultCase{"SWithinTheBorder", Calc::kShortCircuit, {"-1.1", "10", "1000", "100"}, {},
-                  "Illegal function call", "0002"},
-        FaultCase{"UOverflows", Calc::kShortCircuit, {"0.01", "3e38", "3e38", "100"},
-                  {Cat({kLabelM, " 4.795791E-04 (Гн/км)"})}, "Overflow", "0002"}),
+        FaultCase{"LogarithmOfZero",
+                  Calc::kShortCircuit,
+                  {"-12000", "10", "1000", "1"},
+                  {},
+                  "Illegal function call",
+                  "0002"},
+        FaultCase{"SWithinTheBorder",
+                  Calc::kShortCircuit,
+                  {"-1.1", "10", "1000", "100"},
+                  {},
+                  "Illegal function call",
+                  "0002"},
+        FaultCase{"UOverflows",
+                  Calc::kShortCircuit,
+                  {"0.01", "3e38", "3e38", "100"},
+                  {Cat({kLabelM, " 4.795791E-04 (Гн/км)"})},
+                  "Overflow",
+                  "0002"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- Batches through pipes, byte for byte -------------------------------------------------
@@ -422,7 +547,8 @@ std::vector<BatchCase> BatchCases() {
   std::vector<BatchCase> cases;
   // The answers: "1", a blank line and a word all go on; only "0" ends.
   cases.push_back({"ThreePassesThenZero", Calc::kLoad,
-                   Concat({kFirstPass, {"1"}, kSecondPass, {""}, kThirdPass, {"0"}}), Joined(kThreePasses), 0});
+                   Concat({kFirstPass, {"1"}, kSecondPass, {""}, kThirdPass, {"0"}}), Joined(kThreePasses),
+                   0});
   cases.push_back({"AnswerIsTheFirstCharacterOfItsLine", Calc::kLoad,
                    Concat({kFirstPass, {"yes"}, kSecondPass, {"10"}, kThirdPass, {"0 and the rest"}}),
                    Joined(kThreePasses), 0});
@@ -432,7 +558,12 @@ std::vector<BatchCase> BatchCases() {
                    Joined(kThreePasses), 0});
   // A fourth pass with L = 0 ends the run; its remaining lines stay unread.
   cases.push_back({"FaultInTheLastPass", Calc::kLoad,
-                   Concat({kFirstPass, {"1"}, kSecondPass, {"1"}, kThirdPass, {"1"},
+                   Concat({kFirstPass,
+                           {"1"},
+                           kSecondPass,
+                           {"1"},
+                           kThirdPass,
+                           {"1"},
                            {"0.01", "10", "0", "5", "2", "100", "1", "0"}}),
                    Joined(kThreePasses) +
                        Joined({"Проводимость грунта S(См/м) 0.01", "Длина сближения R(км) 10",
@@ -448,22 +579,34 @@ std::vector<BatchCase> BatchCases() {
   // prompt meets the end.
   cases.push_back({"EndsInThePass", Calc::kLoad, Concat({kFirstPass, {"1"}, {"0.05", "5"}}),
                    Joined(std::vector<std::string>(kThreePasses.begin(), kThreePasses.begin() + 18)) +
-                       "\nДлина плеча питания L(км) " + FatalLines(Calc::kLoad, "Input past end of file", "0001"),
+                       "\nДлина плеча питания L(км) " +
+                       FatalLines(Calc::kLoad, "Input past end of file", "0001"),
                    255});
   cases.push_back(
-      {"ShortCircuitPasses", Calc::kShortCircuit,
+      {"ShortCircuitPasses",
+       Calc::kShortCircuit,
        {"0.01", "10", "1000", "100", "1", "0.01", "10", "0", "100", "1", "-1", "10", "1000", "1", "0"},
-       Joined({"Проводимость грунта S(См/м) 0.01", "Длина сближения R(км) 10", "Ток к.з. I(A) 1000",
-               "Ширина сближения А(м) 100", "Взаимная индуктивность M = 4.795791E-04 (Гн/км)",
-               "Опасное напряжение для кабеля без металлической оболочки и брони U = 753.3228 ", "(B)",
-               "Опасное напряжение для кабеля в металлической оболочке без брони U1 = 527.326 ", "(B)",
-               "Опасное напряжение для кабеля в металлической оболочке с броней U2 = 225.9969 ", "(B)",
+       Joined({"Проводимость грунта S(См/м) 0.01",
+               "Длина сближения R(км) 10",
+               "Ток к.з. I(A) 1000",
+               "Ширина сближения А(м) 100",
+               "Взаимная индуктивность M = 4.795791E-04 (Гн/км)",
+               "Опасное напряжение для кабеля без металлической оболочки и брони U = 753.3228 ",
+               "(B)",
+               "Опасное напряжение для кабеля в металлической оболочке без брони U1 = 527.326 ",
+               "(B)",
+               "Опасное напряжение для кабеля в металлической оболочке с броней U2 = 225.9969 ",
+               "(B)",
                "\aСчитать при других исходных данных (1/0)?Проводимость грунта S(См/м) 0.01",
-               "Длина сближения R(км) 10", "Ток к.з. I(A) 0", "Ширина сближения А(м) 100",
+               "Длина сближения R(км) 10",
+               "Ток к.з. I(A) 0",
+               "Ширина сближения А(м) 100",
                "Взаимная индуктивность M = 4.795791E-04 (Гн/км)",
                "Опасное напряжение для кабеля без металлической оболочки и брони U = 0 (B)",
                "\aСчитать при других исходных данных (1/0)?Проводимость грунта S(См/м) -1",
-               "Длина сближения R(км) 10", "Ток к.з. I(A) 1000", "Ширина сближения А(м) 1"}) +
+               "Длина сближения R(км) 10",
+               "Ток к.з. I(A) 1000",
+               "Ширина сближения А(м) 1"}) +
            "\n" + FatalLines(Calc::kShortCircuit, "Illegal function call", "0002"),
        255});
   return cases;
@@ -523,7 +666,8 @@ TEST(PipedBatch, FilesGiveTheSameRecordAsPipes) {
   auto prompts = PromptsOf(c);
   for (std::size_t i = 0; i < values.size(); ++i) {
     std::string prompt = Trimmed(prompts[i]);
-    if (auto r = s.WaitUntil([&] { return s.Line(s.Cursor().row).ends_with(prompt); }, kDefaultTimeout, prompt);
+    if (auto r =
+            s.WaitUntil([&] { return s.Line(s.Cursor().row).ends_with(prompt); }, kDefaultTimeout, prompt);
         !r)
       return r;
     if (auto r = s.Type(values[i] + "\r"); !r) return r;
@@ -536,7 +680,8 @@ TEST(PipedBatch, FilesGiveTheSameRecordAsPipes) {
 ::testing::AssertionResult WaitForQuestion(PtySession& s, int pass = 1) {
   return s.WaitUntil(
       [&] {
-        return s.Bells() >= pass && s.Line(s.Cursor().row) == kQuestion && s.Cursor().col == kQuestionColumns + 1;
+        return s.Bells() >= pass && s.Line(s.Cursor().row) == kQuestion &&
+               s.Cursor().col == kQuestionColumns + 1;
       },
       kDefaultTimeout, "the closing question");
 }
@@ -566,7 +711,8 @@ TEST(Terminal, WorkedExampleShowsElevenLinesAndWaitsAfterTheQuestion) {
       "(B)",
       "Считать при других исходных данных (1/0)?",
   };
-  for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(s.Line(static_cast<int>(i) + 1), expected[i]) << s.Dump();
+  for (std::size_t i = 0; i < expected.size(); ++i)
+    EXPECT_EQ(s.Line(static_cast<int>(i) + 1), expected[i]) << s.Dump();
   for (int row = 18; row <= 25; ++row) EXPECT_EQ(s.Line(row), "") << row;
   EXPECT_EQ(s.Cursor(), (CursorPos{17, kQuestionColumns + 1}));
   EXPECT_FALSE(s.CursorVisible()) << "no cursor during the single-key answer";
@@ -662,16 +808,15 @@ TEST_P(Answer, OnlyZeroEnds) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, Answer,
-                         ::testing::Values(AnswerCase{"Zero", "0", true},
-                                           AnswerCase{"KeypadZeroApplicationMode", "\x1bOp", true},
-                                           AnswerCase{"One", "1", false}, AnswerCase{"Blank", " ", false},
-                                           AnswerCase{"Letter", "n", false}, AnswerCase{"Enter", "\r", false},
-                                           AnswerCase{"Esc", "\x1b", false}, AnswerCase{"Up", "\x1b[A", false},
-                                           AnswerCase{"F1", "\x1bOP", false},
-                                           AnswerCase{"CtrlC", "\x03", false},
-                                           AnswerCase{"CyrillicO", "О", false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Keys, Answer,
+    ::testing::Values(AnswerCase{"Zero", "0", true}, AnswerCase{"KeypadZeroApplicationMode", "\x1bOp", true},
+                      AnswerCase{"One", "1", false}, AnswerCase{"Blank", " ", false},
+                      AnswerCase{"Letter", "n", false}, AnswerCase{"Enter", "\r", false},
+                      AnswerCase{"Esc", "\x1b", false}, AnswerCase{"Up", "\x1b[A", false},
+                      AnswerCase{"F1", "\x1bOP", false}, AnswerCase{"CtrlC", "\x03", false},
+                      AnswerCase{"CyrillicO", "О", false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A key typed while the results are written is the answer as soon as the question
 // is there.
@@ -714,7 +859,8 @@ TEST_P(ScreenFault, ShowsTheMessageAndTheReturnPrompt) {
   std::string expected_head = Cat({c.message, " in module ", ModuleOf(c.calc), " at address ", c.file, ":"});
   EXPECT_TRUE(message.starts_with(expected_head)) << message;
   EXPECT_EQ(message.size(), expected_head.size() + 4) << message;
-  EXPECT_TRUE(IsHex4(std::string_view(message).substr(std::min(message.size(), expected_head.size())))) << message;
+  EXPECT_TRUE(IsHex4(std::string_view(message).substr(std::min(message.size(), expected_head.size()))))
+      << message;
   EXPECT_EQ(s.Line(row + 3), "");
   EXPECT_EQ(s.Line(row + 4), kReturnPrompt);
   EXPECT_TRUE(s.Status().running()) << "waits for a key";
@@ -728,15 +874,26 @@ TEST_P(ScreenFault, ShowsTheMessageAndTheReturnPrompt) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ScreenFault,
     ::testing::Values(
-        ScreenFaultCase{"LZero", Calc::kLoad, {"0.01", "10", "0", "5", "2", "100"}, {}, "Division by zero", "0003"},
-        ScreenFaultCase{"LZeroNAndRZero", Calc::kLoad, {"0.01", "0", "0", "0", "2", "100"}, {}, "Overflow", "0003"},
-        ScreenFaultCase{"SZeroLoad", Calc::kLoad, {"0", "10", "25", "5", "2", "100"},
-                        {"Коэф. уменьшения влияющего тока K = .8", "Результирующий нагрузочный ток I = 1180.556 (A)",
-                         "Эквивалентный влияющий ток I1 = 944.4445 (A)"},
-                        "Division by zero", "0002"},
-        ScreenFaultCase{"SZero", Calc::kShortCircuit, {"0", "10", "1000", "100"}, {}, "Division by zero", "0002"},
-        ScreenFaultCase{"SMinusOneAOne", Calc::kShortCircuit, {"-1", "10", "1000", "1"}, {},
-                        "Illegal function call", "0002"}),
+        ScreenFaultCase{
+            "LZero", Calc::kLoad, {"0.01", "10", "0", "5", "2", "100"}, {}, "Division by zero", "0003"},
+        ScreenFaultCase{
+            "LZeroNAndRZero", Calc::kLoad, {"0.01", "0", "0", "0", "2", "100"}, {}, "Overflow", "0003"},
+        ScreenFaultCase{
+            "SZeroLoad",
+            Calc::kLoad,
+            {"0", "10", "25", "5", "2", "100"},
+            {"Коэф. уменьшения влияющего тока K = .8", "Результирующий нагрузочный ток I = 1180.556 (A)",
+             "Эквивалентный влияющий ток I1 = 944.4445 (A)"},
+            "Division by zero",
+            "0002"},
+        ScreenFaultCase{
+            "SZero", Calc::kShortCircuit, {"0", "10", "1000", "100"}, {}, "Division by zero", "0002"},
+        ScreenFaultCase{"SMinusOneAOne",
+                        Calc::kShortCircuit,
+                        {"-1", "10", "1000", "1"},
+                        {},
+                        "Illegal function call",
+                        "0002"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Terminal, CtrlCDuringAnEntryBreaks) {

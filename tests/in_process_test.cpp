@@ -137,10 +137,18 @@ TEST(LoadCase, TellsWhichResultsItStored) {
       {"worked example", {0.01f, 10, 25, 5, 2, 100}, true, {true, true, true, true, true, true, true}},
       {"U below 250", {0.02f, 3.5f, 25, 12, 2, 250}, true, {true, true, true, true, true, false, false}},
       {"L zero: K divides by zero", {0.01f, 10, 0, 5, 2, 100}, false, {}},
-      {"S zero: M divides by zero", {0, 10, 25, 5, 2, 100}, false, {true, true, true, false, false, false, false}},
-      {"S negative: the logarithm", {-1, 10, 25, 5, 2, 1}, false, {true, true, true, false, false, false, false}},
+      {"S zero: M divides by zero",
+       {0, 10, 25, 5, 2, 100},
+       false,
+       {true, true, true, false, false, false, false}},
+      {"S negative: the logarithm",
+       {-1, 10, 25, 5, 2, 1},
+       false,
+       {true, true, true, false, false, false, false}},
       // 2N + R is 0: K is 1, and U goes beyond the single range.
-      {"U beyond the single range", {0.01f, 3e38f, 25, -1.5e38f, 2, 100}, false,
+      {"U beyond the single range",
+       {0.01f, 3e38f, 25, -1.5e38f, 2, 100},
+       false,
        {true, true, true, true, false, false, false}},
   };
   loadcalc::CaseRunner runner;
@@ -171,7 +179,7 @@ TEST(LoadCase, AQuantityTheCaseDoesNotStoreKeepsItsEarlierValue) {
 // A runner used for case after case prints and computes each as a runner of its own.
 TEST(LoadCase, ARunnerGivesEachCaseAsIfAlone) {
   const loadcalc::Inputs cases[] = {
-      {0.01f, 10, 25, 5, 2, 100}, {0.01f, 10, 0, 5, 2, 100}, {0.05f, 5, 30, 10, 3, 50},
+      {0.01f, 10, 25, 5, 2, 100}, {0.01f, 10, 0, 5, 2, 100},     {0.05f, 5, 30, 10, 3, 50},
       {-1, 10, 25, 5, 2, 1},      {0.02f, 3.5f, 25, 12, 2, 250}, {0.01f, 10, 25, 5, 2, 100},
   };
   std::string printed, quiet_printed;
@@ -219,7 +227,8 @@ TEST(ShortCircuitCase, TellsWhichResultsItStored) {
 // the in-process Console.
 TEST(LoadDialogue, BatchInProcess) {
   std::string out;
-  auto end = console::RunInProcess({"LOADCALC", "0.01\n10\n0\n5\n2\n100\n", &out}, [] { loadcalc::RunDialogue(); });
+  auto end =
+      console::RunInProcess({"LOADCALC", "0.01\n10\n0\n5\n2\n100\n", &out}, [] { loadcalc::RunDialogue(); });
   ASSERT_TRUE(end.has_value());
   EXPECT_EQ(end->kind, EndKind::Fatal);
   EXPECT_EQ(end->code, ErrorCode::DivisionByZero);
@@ -245,7 +254,8 @@ TEST(InProcessRun, RecordsEachEnd) {
   EXPECT_EQ(end->status, 255);
   EXPECT_EQ(end->code, ErrorCode::InputPastEnd);
   EXPECT_EQ(end->place.file, 1u) << "raised by stream input";
-  EXPECT_EQ(out.substr(0, out.size() - 5), "x 12\n 12 \ny \nInput past end of file in module PROBE    at address 0001:");
+  EXPECT_EQ(out.substr(0, out.size() - 5),
+            "x 12\n 12 \ny \nInput past end of file in module PROBE    at address 0001:");
 
   out.clear();
   end = console::RunInProcess({"", "1\x03\n", &out}, [] { console::InputNumber("x "); });
@@ -335,9 +345,7 @@ TEST(StoreWatch, TellsWhichQuantitiesTheRunStored) {
   EXPECT_EQ(c, 9);
 
   float d = 4;
-  {
-    console::StoreWatch<1> untaken({&d});
-  }
+  { console::StoreWatch<1> untaken({&d}); }
   EXPECT_EQ(d, 4) << "a watch that is not taken gives the value back too";
 }
 

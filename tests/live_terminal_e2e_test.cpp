@@ -52,8 +52,7 @@ std::string ReadFile(const std::string& path) {
 }
 
 std::string TempPath(std::string_view name) {
-  return (std::filesystem::temp_directory_path() /
-          (std::string(name) + "-" + std::to_string(::getpid())))
+  return (std::filesystem::temp_directory_path() / (std::string(name) + "-" + std::to_string(::getpid())))
       .string();
 }
 
@@ -84,8 +83,11 @@ TEST_P(TypedEnter, EndsOneEntryEach) {
   ASSERT_TRUE(s.Type("25" + enter + "5" + enter + "2" + enter + "100" + enter));
   ASSERT_TRUE(s.WaitForText(kQuestion));
   ASSERT_TRUE(s.Type(enter + "7"));
-  ASSERT_TRUE(s.WaitUntil([&] { return s.Contains(Cat({kQuestion, kPromptS, "7"})); }, kDefaultTimeout,
-                          "the next pass with the entry 7"));
+  ASSERT_TRUE(s.WaitUntil(
+      [&] {
+        return s.Contains(Cat({kQuestion, kPromptS, "7"}));
+      },
+      kDefaultTimeout, "the next pass with the entry 7"));
   ASSERT_TRUE(s.Type("\x03"));
   ASSERT_TRUE(s.WaitForText(kReturnPrompt));
   EXPECT_EQ(PressKeyUntilExit(s, "x"), ExitStatus::Exited(0));
@@ -184,10 +186,10 @@ std::string Times(const std::string& key, int n) {
 
 struct KeystrokeCase {
   const char* name;
-  std::string setup;     // typed first, at the S prompt
-  std::string key;       // the key measured
-  std::string entry;     // the entry shown after it
-  std::size_t cursor;    // and the cursor's place in it
+  std::string setup;   // typed first, at the S prompt
+  std::string key;     // the key measured
+  std::string entry;   // the entry shown after it
+  std::size_t cursor;  // and the cursor's place in it
   // The most bytes the key may cost, given the cells it changed.
   double per_cell;
   int fixed;
@@ -234,22 +236,22 @@ const std::string kMiddle = k200 + Times(kLeft, 100);
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, Keystroke,
-    ::testing::Values(
-        KeystrokeCase{"CharacterAtTheEnd", "12345", "6", "123456", 6, 0, 2},
-        KeystrokeCase{"BackspaceAtTheEnd", "12345", "\x7f", "1234", 4, 0, 4},
-        // The cursor then stands in column 1 of the next line.
-        KeystrokeCase{"CharacterAtTheEndOfAScreenLine", Digits(51), "x", Digits(51) + "x", 52, 0, 5},
-        KeystrokeCase{"OverwriteInTheMiddle", kMiddle, "x", k200.substr(0, 100) + "x" + k200.substr(101), 101,
-                      0, 8},
-        KeystrokeCase{"LeftInTheMiddle", kMiddle, kLeft, k200, 99, 0, 8},
-        KeystrokeCase{"RightInTheMiddle", kMiddle, kRight, k200, 101, 0, 8},
-        KeystrokeCase{"LeftOverColumnOne", k200 + Times(kLeft, 148), kLeft, k200, 51, 0, 8},
-        KeystrokeCase{"InsertInTheMiddle", kMiddle + kInsert, "y",
-                      k200.substr(0, 100) + "y" + k200.substr(100), 101, 1.2, 16},
-        KeystrokeCase{"DeleteInTheMiddle", kMiddle, kDelete, k200.substr(0, 100) + k200.substr(101), 100,
-                      1.2, 16},
-        KeystrokeCase{"BackspaceInTheMiddle", kMiddle, "\x7f", k200.substr(0, 99) + k200.substr(100), 99,
-                      1.2, 16}),
+    ::testing::Values(KeystrokeCase{"CharacterAtTheEnd", "12345", "6", "123456", 6, 0, 2},
+                      KeystrokeCase{"BackspaceAtTheEnd", "12345", "\x7f", "1234", 4, 0, 4},
+                      // The cursor then stands in column 1 of the next line.
+                      KeystrokeCase{"CharacterAtTheEndOfAScreenLine", Digits(51), "x", Digits(51) + "x", 52,
+                                    0, 5},
+                      KeystrokeCase{"OverwriteInTheMiddle", kMiddle, "x",
+                                    k200.substr(0, 100) + "x" + k200.substr(101), 101, 0, 8},
+                      KeystrokeCase{"LeftInTheMiddle", kMiddle, kLeft, k200, 99, 0, 8},
+                      KeystrokeCase{"RightInTheMiddle", kMiddle, kRight, k200, 101, 0, 8},
+                      KeystrokeCase{"LeftOverColumnOne", k200 + Times(kLeft, 148), kLeft, k200, 51, 0, 8},
+                      KeystrokeCase{"InsertInTheMiddle", kMiddle + kInsert, "y",
+                                    k200.substr(0, 100) + "y" + k200.substr(100), 101, 1.2, 16},
+                      KeystrokeCase{"DeleteInTheMiddle", kMiddle, kDelete,
+                                    k200.substr(0, 100) + k200.substr(101), 100, 1.2, 16},
+                      KeystrokeCase{"BackspaceInTheMiddle", kMiddle, "\x7f",
+                                    k200.substr(0, 99) + k200.substr(100), 99, 1.2, 16}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- The window resized ------------------------------------------------------------
@@ -263,15 +265,20 @@ TEST(Resize, LargerWindowDuringAnEntry) {
   PtySession s({LOADCALC_PATH});
   ASSERT_TRUE(s.Start());
   ASSERT_TRUE(s.WaitForText(Trimmed(kPromptS)));
-  ASSERT_TRUE(s.Type("\x14" "0.01\r"));
+  ASSERT_TRUE(
+      s.Type("\x14"
+             "0.01\r"));
   ASSERT_TRUE(WaitForLine(s, 2, Trimmed(kPromptR), {2, Columns(kPromptR) + 1}));
   ASSERT_TRUE(s.Type("1"));
   ASSERT_TRUE(WaitForLine(s, 2, Cat({kPromptR, "1"}), {2, Columns(kPromptR) + 2}));
   ASSERT_EQ(s.Line(25), kFunctionKeyLine);
 
   s.Resize(30, 100);
-  ASSERT_TRUE(s.WaitUntil([&] { return s.Line(30) == kFunctionKeyLine && s.Region() == ScrollRegion{1, 29}; },
-                          kDefaultTimeout, "the function-key line and the region at the new bottom"));
+  ASSERT_TRUE(s.WaitUntil(
+      [&] {
+        return s.Line(30) == kFunctionKeyLine && s.Region() == ScrollRegion{1, 29};
+      },
+      kDefaultTimeout, "the function-key line and the region at the new bottom"));
   ASSERT_TRUE(Settled(s));
   EXPECT_EQ(s.Line(25), "");
   EXPECT_EQ(s.Line(1), Cat({kPromptS, "0.01"}));
@@ -336,12 +343,17 @@ TEST(Resize, SmallerWindowDuringAnEntry) {
   PtySession s({LOADCALC_PATH});
   ASSERT_TRUE(s.Start());
   ASSERT_TRUE(s.WaitForText(Trimmed(kPromptS)));
-  ASSERT_TRUE(s.Type("\x14" "0.01\r1"));
+  ASSERT_TRUE(
+      s.Type("\x14"
+             "0.01\r1"));
   ASSERT_TRUE(WaitForLine(s, 2, Cat({kPromptR, "1"}), {2, Columns(kPromptR) + 2}));
 
   s.Resize(20, 60);
-  ASSERT_TRUE(s.WaitUntil([&] { return s.Line(20) == kFieldsOf60 && s.Region() == ScrollRegion{1, 19}; },
-                          kDefaultTimeout, "the function-key line and the region at the new bottom"));
+  ASSERT_TRUE(s.WaitUntil(
+      [&] {
+        return s.Line(20) == kFieldsOf60 && s.Region() == ScrollRegion{1, 19};
+      },
+      kDefaultTimeout, "the function-key line and the region at the new bottom"));
   ASSERT_TRUE(Settled(s));
   EXPECT_EQ(s.Line(2), Cat({kPromptR, "1"}));
   EXPECT_EQ(s.Cursor(), (CursorPos{2, Columns(kPromptR) + 2}));
@@ -370,22 +382,30 @@ TEST(StopAndContinue, RedrawsThePromptAndTheEntryOnAFreshLine) {
   PtySession s(PtyOptions{.argv = {LOADCALC_PATH}, .job_control = true});
   ASSERT_TRUE(s.Start());
   ASSERT_TRUE(s.WaitForText(Trimmed(kPromptS)));
-  ASSERT_TRUE(s.Type("\x14" "12"));
+  ASSERT_TRUE(
+      s.Type("\x14"
+             "12"));
   ASSERT_TRUE(WaitForLine(s, 1, Cat({kPromptS, "12"}), {1, Columns(kPromptS) + 3}));
   ASSERT_TRUE(s.WaitUntil([&] { return s.Line(25) == kFunctionKeyLine; }));
 
   ASSERT_TRUE(s.Signal(SIGTSTP));
   ASSERT_TRUE(s.WaitForStop());
-  ASSERT_TRUE(s.WaitUntil([&] { return s.Region() == ScrollRegion{1, 25} && s.Line(25).empty(); },
-                          kDefaultTimeout, "the terminal given back"));
+  ASSERT_TRUE(s.WaitUntil(
+      [&] {
+        return s.Region() == ScrollRegion{1, 25} && s.Line(25).empty();
+      },
+      kDefaultTimeout, "the terminal given back"));
   EXPECT_TRUE(SameTermios(s.TermiosBefore(), s.TermiosNow()));
   // What the shell writes meanwhile.
   s.Feed("\r\n$ jobs\r\n[1]+  Stopped                 loadcalc\r\n$ fg\r\nloadcalc\r\n");
 
   ASSERT_TRUE(s.Signal(SIGCONT));
   ASSERT_TRUE(WaitForLine(s, 6, Cat({kPromptS, "12"}), {6, Columns(kPromptS) + 3}));
-  ASSERT_TRUE(s.WaitUntil([&] { return s.Line(25) == kFunctionKeyLine && s.Region() == ScrollRegion{1, 24}; },
-                          kDefaultTimeout, "the function-key line and the region again"));
+  ASSERT_TRUE(s.WaitUntil(
+      [&] {
+        return s.Line(25) == kFunctionKeyLine && s.Region() == ScrollRegion{1, 24};
+      },
+      kDefaultTimeout, "the function-key line and the region again"));
   ASSERT_TRUE(Settled(s));
   EXPECT_EQ(s.Line(1), Cat({kPromptS, "12"}));
   EXPECT_EQ(s.Line(5), "loadcalc");
@@ -411,18 +431,24 @@ TEST(StopAndContinue, StopsWhileWaitingForAPipe) {
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   int writer = open(fifo.c_str(), O_RDWR | O_CLOEXEC);  // open both ways: never blocks
   ASSERT_GE(writer, 0);
-  PtySession s(PtyOptions{.argv = {LOADCALC_PATH}, .stdin_mode = Stream::kFile, .stdin_file = fifo,
-                          .job_control = true});
+  PtySession s(PtyOptions{
+      .argv = {LOADCALC_PATH}, .stdin_mode = Stream::kFile, .stdin_file = fifo, .job_control = true});
   ASSERT_TRUE(s.Start());
   ASSERT_EQ(write(writer, "0.01\n", 5), 5);
   ASSERT_TRUE(WaitForLine(s, 2, Trimmed(kPromptR), {2, Columns(kPromptR) + 1}));
   ASSERT_TRUE(s.Signal(SIGTSTP));
   ASSERT_TRUE(s.WaitForStop());
-  EXPECT_TRUE(s.WaitUntil([&] { return s.Region() == ScrollRegion{1, 25}; }, kDefaultTimeout,
-                          "the terminal given back"));
+  EXPECT_TRUE(s.WaitUntil(
+      [&] {
+        return s.Region() == ScrollRegion{1, 25};
+      },
+      kDefaultTimeout, "the terminal given back"));
   ASSERT_TRUE(s.Signal(SIGCONT));
-  ASSERT_TRUE(s.WaitUntil([&] { return s.Region() == ScrollRegion{1, 24}; }, kDefaultTimeout,
-                          "the screen taken again"));
+  ASSERT_TRUE(s.WaitUntil(
+      [&] {
+        return s.Region() == ScrollRegion{1, 24};
+      },
+      kDefaultTimeout, "the screen taken again"));
   const std::string rest = "10\n25\n5\n2\n100\n0\n";
   ASSERT_EQ(write(writer, rest.data(), rest.size()), static_cast<ssize_t>(rest.size()));
   close(writer);
@@ -480,7 +506,9 @@ TEST(ThroughTee, ShowsTheDialogueAndLogsTheBatchTranscript) {
   ASSERT_TRUE(WaitForLine(s, 1, Trimmed(kPromptS), {1, Columns(kPromptS) + 1}));
   ASSERT_TRUE(s.Type("0.0l"));
   ASSERT_TRUE(WaitForLine(s, 1, Cat({kPromptS, "0.0l"}), {1, Columns(kPromptS) + 5}));
-  ASSERT_TRUE(s.Type("\x7f" "1"));
+  ASSERT_TRUE(
+      s.Type("\x7f"
+             "1"));
   ASSERT_TRUE(WaitForLine(s, 1, Cat({kPromptS, "0.01"}), {1, Columns(kPromptS) + 5}));
   ASSERT_TRUE(s.Type("\r"));
   ASSERT_TRUE(WaitForLine(s, 2, Trimmed(kPromptR), {2, Columns(kPromptR) + 1}));
@@ -528,7 +556,8 @@ TEST(ThroughTee, ShowsTheDialogueAndLogsTheBatchTranscript) {
       "(B)",
       std::string(kQuestion),
   };
-  for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(s.Line(static_cast<int>(i) + 1), expected[i]) << s.Dump();
+  for (std::size_t i = 0; i < expected.size(); ++i)
+    EXPECT_EQ(s.Line(static_cast<int>(i) + 1), expected[i]) << s.Dump();
   EXPECT_TRUE(SameTermios(s.TermiosBefore(), s.TermiosNow()));
 
   PipedResult batch = RunPiped({LOADCALC_PATH}, "0.01\nabc\n10\n25\n5\n2\n100\n0\n");

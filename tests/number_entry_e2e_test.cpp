@@ -13,8 +13,8 @@
 
 #include <gtest/gtest.h>
 
-#include "support/process.h"
 #include "support/dialogue.h"
+#include "support/process.h"
 #include "support/pty_session.h"
 
 namespace {
@@ -62,7 +62,9 @@ class Entry : public ::testing::Test {
   // Waits until line 1 shows the prompt and `text`, with the cursor at `cursor`.
   ::testing::AssertionResult WaitForEntry(std::string_view text, int cursor) {
     return s().WaitUntil(
-        [&] { return s().Line(1) == Trimmed(Cat({kPromptS, text})) && s().Cursor() == CellOf(cursor); },
+        [&] {
+          return s().Line(1) == Trimmed(Cat({kPromptS, text})) && s().Cursor() == CellOf(cursor);
+        },
         kDefaultTimeout, Cat({"the entry \"", text, "\""}));
   }
 
@@ -130,8 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
     Terminals, Keys,
     ::testing::Values(
         // Every terminal: characters, UTF-8, both Backspace bytes.
-        KeyCase{"Typed", {"12345"}, "12345", 5, 0},
-        KeyCase{"Cyrillic", {"жЖ1"}, "жЖ1", 3, 0},
+        KeyCase{"Typed", {"12345"}, "12345", 5, 0}, KeyCase{"Cyrillic", {"жЖ1"}, "жЖ1", 3, 0},
         KeyCase{"OutsideTheCodePageRings", {"1", "€", "日", "😀", "2"}, "12", 2, 3},
         KeyCase{"Backspace127", {"12345\x7f"}, "1234", 4, 0},
         KeyCase{"Backspace8", {"12345\x08\x08"}, "123", 3, 0},
@@ -148,28 +149,41 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"XtermFunctionKeysSilent",
                 {"12", "\x1bOP", "\x1bOQ", "\x1bOR", "\x1bOS", "\x1b[15~", "\x1b[17~", "\x1b[18~", "\x1b[19~",
                  "\x1b[20~", "\x1b[21~", "\x1b[23~", "\x1b[24~"},
-                "12", 2, 0},
+                "12",
+                2,
+                0},
         KeyCase{"ModifiedXtermKeyRings", {"12", "\x1b[1;2D"}, "12", 2, 1},
-        KeyCase{"UpDownPageKeysRing", {"12", "\x1b[A", "\x1b[B", "\x1b[5~", "\x1b[6~", "\x1b[1;5H"}, "12", 2, 5},
+        KeyCase{
+            "UpDownPageKeysRing", {"12", "\x1b[A", "\x1b[B", "\x1b[5~", "\x1b[6~", "\x1b[1;5H"}, "12", 2, 5},
         KeyCase{"Ss3Arrows", {"12345", "\x1bOD", "\x1bOD", "\x1bOC", "9"}, "12349", 5, 0},
         KeyCase{"Ss3HomeEnd", {"12345", "\x1bOH", "0", "\x1bOF", "6"}, "023456", 6, 0},
         KeyCase{"Ss3UpRings", {"12", "\x1bOA"}, "12", 2, 1},
         // VT220 (and tmux, screen, the Linux console for Home and End).
         KeyCase{"Vt220HomeEnd", {"12345", "\x1b[1~", "0", "\x1b[4~", "6"}, "023456", 6, 0},
-        KeyCase{"Vt220FunctionKeysSilent", {"12", "\x1b[11~", "\x1b[12~", "\x1b[13~", "\x1b[14~"}, "12", 2, 0},
+        KeyCase{
+            "Vt220FunctionKeysSilent", {"12", "\x1b[11~", "\x1b[12~", "\x1b[13~", "\x1b[14~"}, "12", 2, 0},
         // rxvt.
         KeyCase{"RxvtHomeEnd", {"12345", "\x1b[7~", "0", "\x1b[8~", "6"}, "023456", 6, 0},
         KeyCase{"RxvtCtrlArrows", {"ab cd", "\x1bOd", "X", "\x1bOc"}, "ab Xd", 5, 0},
         KeyCase{"RxvtCtrlEnd", {"12345", kHome, kRight, "\x1b[8^"}, "1", 1, 0},
         KeyCase{"RxvtShiftArrowRings", {"12", "\x1b[d"}, "12", 2, 1},
         // The Linux console.
-        KeyCase{"LinuxConsoleFunctionKeysSilent", {"12", "\x1b[[A", "\x1b[[B", "\x1b[[C", "\x1b[[D", "\x1b[[E"},
-                "12", 2, 0},
+        KeyCase{"LinuxConsoleFunctionKeysSilent",
+                {"12", "\x1b[[A", "\x1b[[B", "\x1b[[C", "\x1b[[D", "\x1b[[E"},
+                "12",
+                2,
+                0},
         // Reads: several keys in one, ESC before a character in the same read, an
         // unknown sequence, and a lone ESC that the program must wait out.
         // Home switches insert mode off: the 0 replaces the 1.
         KeyCase{"SequencesInOneRead", {"12345\x1b[D\x1b[D\x1b[2~9\x1b[H0"}, "023945", 1, 0},
-        KeyCase{"EscThenDigitsAtOnce", {"12", "\x1b" "45"}, "45", 2, 0},
+        KeyCase{"EscThenDigitsAtOnce",
+                {"12",
+                 "\x1b"
+                 "45"},
+                "45",
+                2,
+                0},
         KeyCase{"UnknownSequenceConsumedWhole", {"12", "\x1b[99;99z", "3"}, "123", 3, 1},
         KeyCase{"Esc", {"123", "\x1b", "4"}, "4", 1, 0}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -205,8 +219,7 @@ TEST_P(Invalid, ShowsRedoFromStartAndThePromptAgain) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Entries, Invalid,
-                         ::testing::Values(InvalidCase{"Letters", "abc", ""},
-                                           InvalidCase{"Comma", "1,5", ""},
+                         ::testing::Values(InvalidCase{"Letters", "abc", ""}, InvalidCase{"Comma", "1,5", ""},
                                            InvalidCase{"TrailingLetters", "12abc", ""},
                                            InvalidCase{"Overflow", "1e39", "Overflow"},
                                            InvalidCase{"BasedOverflow", "&H-1", "Overflow"},
@@ -380,7 +393,9 @@ TEST_F(Entry, CtrlTShowsAndHidesTheFunctionKeyLine) {
   ASSERT_TRUE(s().Type("\x14"));
   ASSERT_TRUE(s().WaitUntil([&] { return s().Line(25).empty(); }));
   // On again; it stays on for the next entry, and the end of the run blanks it.
-  ASSERT_TRUE(s().Type("\x14" "3\r"));
+  ASSERT_TRUE(
+      s().Type("\x14"
+               "3\r"));
   ASSERT_TRUE(s().WaitForText(Trimmed(kPromptR)));
   ASSERT_TRUE(AllKeysTaken());
   EXPECT_EQ(s().Line(1), Cat({kPromptS, "123"}));
@@ -397,7 +412,7 @@ TEST_F(Entry, CtrlTShowsAndHidesTheFunctionKeyLine) {
 
 struct BreakCase {
   const char* name;
-  std::string keys;  // typed before Ctrl+C
+  std::string keys;                // typed before Ctrl+C
   std::vector<std::string> lines;  // from line 1, as shown after the break
 };
 
@@ -425,14 +440,15 @@ TEST_P(Break, WritesBreakAfterTheEntry) {
 
 INSTANTIATE_TEST_SUITE_P(
     Entries, Break,
-    ::testing::Values(BreakCase{"AtTheEnd", "1234", {Cat({kPromptS, "1234*Break*"})}},
-                      BreakCase{"CursorInTheMiddle", "1234\x1b[D\x1b[D", {Cat({kPromptS, "1234*Break*"})}},
-                      BreakCase{"EmptyEntry", "", {Cat({kPromptS, "*Break*"})}},
-                      BreakCase{"WrappedEntryCursorAtHome", Repeat("a", 60) + "\x1b[H",
-                                {Cat({kPromptS, Repeat("a", 52)}), Repeat("a", 8) + "*Break*"}},
-                      // The line is full: "*Break*" goes on to the next line.
-                      BreakCase{"EntryEndsInColumn80", Repeat("a", 52),
-                                {Cat({kPromptS, Repeat("a", 52)}), "*Break*"}}),
+    ::testing::Values(
+        BreakCase{"AtTheEnd", "1234", {Cat({kPromptS, "1234*Break*"})}},
+        BreakCase{"CursorInTheMiddle", "1234\x1b[D\x1b[D", {Cat({kPromptS, "1234*Break*"})}},
+        BreakCase{"EmptyEntry", "", {Cat({kPromptS, "*Break*"})}},
+        BreakCase{"WrappedEntryCursorAtHome",
+                  Repeat("a", 60) + "\x1b[H",
+                  {Cat({kPromptS, Repeat("a", 52)}), Repeat("a", 8) + "*Break*"}},
+        // The line is full: "*Break*" goes on to the next line.
+        BreakCase{"EntryEndsInColumn80", Repeat("a", 52), {Cat({kPromptS, Repeat("a", 52)}), "*Break*"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- The Linux console and tmux -----------------------------------------------------------
@@ -466,8 +482,8 @@ class InTmux : public ::testing::Test {
   }
   PtyOptions Options(std::string_view program) const {
     PtyOptions o;
-    o.argv = {"tmux", "-L", socket_, "-f", "/dev/null", "new-session", ShellWord(program), ";", "set-option",
-              "status", "off"};
+    o.argv = {"tmux", "-L",         socket_,  "-f", "/dev/null", "new-session", ShellWord(program),
+              ";",    "set-option", "status", "off"};
     return o;
   }
   void SetUp() override {
@@ -624,32 +640,45 @@ INSTANTIATE_TEST_SUITE_P(
                        "\nDivision by zero in module SCCALC   at address 0002:XXXX\n",
                    255},
         // The input ends at the answer: the message follows the question directly.
-        StreamCase{"EndsAtTheAnswer", "0.01\n10\n1000\n100\n",
-                   kS + "0.01\n" + kR + "10\n" + kI + "1000\n" + kA + "100\n" +
-                       "Взаимная индуктивность M = 4.795791E-04 (Гн/км)\n"
-                       "Опасное напряжение для кабеля без металлической оболочки и брони U = 753.3228 \n(B)\n"
-                       "Опасное напряжение для кабеля в металлической оболочке без брони U1 = 527.326 \n(B)\n" +
-                       std::string(kPassEnd) + kPastEnd,
-                   255},
+        StreamCase{
+            "EndsAtTheAnswer", "0.01\n10\n1000\n100\n",
+            kS + "0.01\n" + kR + "10\n" + kI + "1000\n" + kA + "100\n" +
+                "Взаимная индуктивность M = 4.795791E-04 (Гн/км)\n"
+                "Опасное напряжение для кабеля без металлической оболочки и брони U = 753.3228 \n(B)\n"
+                "Опасное напряжение для кабеля в металлической оболочке без брони U1 = 527.326 \n(B)\n" +
+                std::string(kPassEnd) + kPastEnd,
+            255},
         // Byte 3 breaks: "*Break*" right after the prompt (the entry reaches the stream
         // only with its line end), status 0, the rest unread.
-        StreamCase{"Break", "0.01\n12\x03" "3\n1000\n100\n0\n", kS + "0.01\n" + kR + "*Break*", 0},
+        StreamCase{"Break",
+                   "0.01\n12\x03"
+                   "3\n1000\n100\n0\n",
+                   kS + "0.01\n" + kR + "*Break*", 0},
         // Byte 8 deletes backwards, byte 27 erases the line, byte 9 stores blanks.
-        StreamCase{"EditingBytes", "0.019\b\n2\x1b" "10\n\t1000\n100\n0\n",
-                   kS + "0.01\n" + kR + "10\n" + kI + "        1000\n" + kA + "100\n" +
-                       "Взаимная индуктивность M = 4.795791E-04 (Гн/км)\n"
-                       "Опасное напряжение для кабеля без металлической оболочки и брони U = 753.3228 \n(B)\n"
-                       "Опасное напряжение для кабеля в металлической оболочке без брони U1 = 527.326 \n(B)\n" +
-                       std::string(kPassEnd),
-                   0},
+        StreamCase{
+            "EditingBytes",
+            "0.019\b\n2\x1b"
+            "10\n\t1000\n100\n0\n",
+            kS + "0.01\n" + kR + "10\n" + kI + "        1000\n" + kA + "100\n" +
+                "Взаимная индуктивность M = 4.795791E-04 (Гн/км)\n"
+                "Опасное напряжение для кабеля без металлической оболочки и брони U = 753.3228 \n(B)\n"
+                "Опасное напряжение для кабеля в металлической оболочке без брони U1 = 527.326 \n(B)\n" +
+                std::string(kPassEnd),
+            0},
         // NUL bytes and bytes that are no UTF-8 character ring and are refused.
-        StreamCase{"NulAndInvalidUtf8", std::string("0.0\0" "1\n1\xff" "0\n\xd0" "1000\n\x80\x80" "100\n0\n"sv),
-                   kS + "\a0.01\n" + kR + "\a10\n" + kI + "\a1000\n" + kA + "\a\a100\n" +
-                       "Взаимная индуктивность M = 4.795791E-04 (Гн/км)\n"
-                       "Опасное напряжение для кабеля без металлической оболочки и брони U = 753.3228 \n(B)\n"
-                       "Опасное напряжение для кабеля в металлической оболочке без брони U1 = 527.326 \n(B)\n" +
-                       std::string(kPassEnd),
-                   0},
+        StreamCase{
+            "NulAndInvalidUtf8",
+            std::string("0.0\0"
+                        "1\n1\xff"
+                        "0\n\xd0"
+                        "1000\n\x80\x80"
+                        "100\n0\n"sv),
+            kS + "\a0.01\n" + kR + "\a10\n" + kI + "\a1000\n" + kA + "\a\a100\n" +
+                "Взаимная индуктивность M = 4.795791E-04 (Гн/км)\n"
+                "Опасное напряжение для кабеля без металлической оболочки и брони U = 753.3228 \n(B)\n"
+                "Опасное напряжение для кабеля в металлической оболочке без брони U1 = 527.326 \n(B)\n" +
+                std::string(kPassEnd),
+            0},
         // A Cyrillic letter is a character of the line: the line is not a number.
         StreamCase{"CyrillicLetter", "ж\n", kS + "ж\n\nRedo from start\n" + kS + kPastEnd, 255}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -93,8 +93,9 @@ CursorPos FreshLineAfter(CursorPos p, int rows = 25) {
     std::size_t k = static_cast<std::size_t>(row - first);
     std::string want = k < lines.size() ? lines[k] : "";
     if (s.Line(row) != want)
-      return ::testing::AssertionFailure() << "line " << row << " is \"" << s.Line(row)
-                                           << "\", expected \"" << want << "\"\n" << s.Dump();
+      return ::testing::AssertionFailure()
+             << "line " << row << " is \"" << s.Line(row) << "\", expected \"" << want << "\"\n"
+             << s.Dump();
   }
   return ::testing::AssertionSuccess();
 }
@@ -126,8 +127,8 @@ struct LayoutCase {
   const char* name;
   std::vector<std::string> ops;
   std::vector<std::string> screen;  // the lines from line 1, at W = 80
-  CursorPos cursor;                  // where the last output left the cursor
-  std::string stream;                // standard output as a stream
+  CursorPos cursor;                 // where the last output left the cursor
+  std::string stream;               // standard output as a stream
   int bells = 0;
 };
 
@@ -135,14 +136,10 @@ std::ostream& operator<<(std::ostream& os, const LayoutCase& c) { return os << c
 
 // The result lines of the first worked example of the load mode.
 std::vector<std::string> WorkedExampleOps() {
-  return {"T:" + kLabelK,  "NL:0.8",
-          "T:" + kLabelI,  "N:1180.556",   "TL:(A)",
-          "T:" + kLabelI1, "N:944.4445",   "TL:(A)",
-          "T:" + kLabelM,  "N:4.795791E-04", "TL:(Гн/км)",
-          "T:" + kLabelU,  "N:711.4716",   "TL:(B)",
-          "T:" + kLabelU1, "N:498.0301",   "TL:(B)",
-          "T:" + kLabelU2, "N:213.4415",   "TL:(B)",
-          "BEEP",          "T:" + kQuestion};
+  return {"T:" + kLabelK, "NL:0.8", "T:" + kLabelI,  "N:1180.556",     "TL:(A)",     "T:" + kLabelI1,
+          "N:944.4445",   "TL:(A)", "T:" + kLabelM,  "N:4.795791E-04", "TL:(Гн/км)", "T:" + kLabelU,
+          "N:711.4716",   "TL:(B)", "T:" + kLabelU1, "N:498.0301",     "TL:(B)",     "T:" + kLabelU2,
+          "N:213.4415",   "TL:(B)", "BEEP",          "T:" + kQuestion};
 }
 
 const std::string k75(75, 'x');
@@ -154,12 +151,12 @@ std::vector<LayoutCase> LayoutCases() {
       {"WorkedExample",
        WorkedExampleOps(),
        {kLabelK + " .8", kLabelI + " 1180.556 (A)", kLabelI1 + " 944.4445 (A)",
-        kLabelM + " 4.795791E-04 (Гн/км)", kLabelU + " 711.4716", "(B)", kLabelU1 + " 498.0301",
-        "(B)", kLabelU2 + " 213.4415", "(B)", kQuestion},
+        kLabelM + " 4.795791E-04 (Гн/км)", kLabelU + " 711.4716", "(B)", kLabelU1 + " 498.0301", "(B)",
+        kLabelU2 + " 213.4415", "(B)", kQuestion},
        {11, Columns(kQuestion) + 1},
        kLabelK + " .8 \n" + kLabelI + " 1180.556 (A)\n" + kLabelI1 + " 944.4445 (A)\n" + kLabelM +
-           " 4.795791E-04 (Гн/км)\n" + kLabelU + " 711.4716 \n(B)\n" + kLabelU1 +
-           " 498.0301 \n(B)\n" + kLabelU2 + " 213.4415 \n(B)\n\a" + kQuestion,
+           " 4.795791E-04 (Гн/км)\n" + kLabelU + " 711.4716 \n(B)\n" + kLabelU1 + " 498.0301 \n(B)\n" +
+           kLabelU2 + " 213.4415 \n(B)\n\a" + kQuestion,
        1},
       // The item " 250 " ends in column 80: the line is full, so even "a" starts a new line.
       {"NumberItemEndingInColumnW",
@@ -173,11 +170,7 @@ std::vector<LayoutCase> LayoutCases() {
        {k75 + " 250", "a", "", "b"},
        {4, 2},
        k75 + " 250 \na\n\nb"},
-      {"TextOfExactlyWThenLineEnd",
-       {"TL:" + k80, "T:b"},
-       {k80, "b"},
-       {2, 2},
-       k80 + "\nb"},
+      {"TextOfExactlyWThenLineEnd", {"TL:" + k80, "T:b"}, {k80, "b"}, {2, 2}, k80 + "\nb"},
       // U1 = 1234.5: label 69, item 8, unit 3: exactly 80 columns.
       {"U1LineOfExactly80Columns",
        {"T:" + kLabelU1, "N:1234.5", "TL:(B)", "BEEP", "T:" + kQuestion},
@@ -355,8 +348,11 @@ TEST(StartUp, OnTheBottomLineTheFirstOutputIsOnTheLineAbove) {
   PtySession s(OnScreen(ops));
   FillAboveAndPutCursorOnTheBottomLine(s);
   ASSERT_TRUE(s.Start());
-  ASSERT_TRUE(s.WaitUntil([&] { return s.Line(24) == "first" && s.Region() == ScrollRegion{1, 24}; },
-                          kDefaultTimeout, "the first output on line 24"));
+  ASSERT_TRUE(s.WaitUntil(
+      [&] {
+        return s.Line(24) == "first" && s.Region() == ScrollRegion{1, 24};
+      },
+      kDefaultTimeout, "the first output on line 24"));
   EXPECT_EQ(s.Line(23), "row 24");
   EXPECT_EQ(s.Line(1), "row 2");
   EXPECT_EQ(s.Line(25), "status");
@@ -414,16 +410,19 @@ TEST_P(HostileAnswer, IsIgnored) {
 
 INSTANTIATE_TEST_SUITE_P(Answers, HostileAnswer,
                          ::testing::Values("\x1b[3000000000;1R", "\x1b[1;3000000000R",
-                                           "\x1b[99999999999999999999999;99999999999999999999R",
-                                           "\x1b[26;1R", "\x1b[1;81R", "\x1b[0;0R", "\x1b[;R",
+                                           "\x1b[99999999999999999999999;99999999999999999999R", "\x1b[26;1R",
+                                           "\x1b[1;81R", "\x1b[0;0R", "\x1b[;R",
                                            "\x1b[2147483647;2147483647R"));
 
 TEST(StartUp, TheScrollingRegionLeavesOutTheBottomLineWhileRunning) {
   PtySession s(OnScreen({"INPUT:" + kPromptL}, 30, 90));
   ASSERT_TRUE(s.Start());
   ASSERT_TRUE(s.WaitForText(kPromptShown));
-  ASSERT_TRUE(s.WaitUntil([&] { return s.Region() == ScrollRegion{1, 29}; }, kDefaultTimeout,
-                          "the scrolling region 1..29"));
+  ASSERT_TRUE(s.WaitUntil(
+      [&] {
+        return s.Region() == ScrollRegion{1, 29};
+      },
+      kDefaultTimeout, "the scrolling region 1..29"));
   ASSERT_TRUE(s.Type("7\r"));
   EXPECT_EQ(s.WaitForExit(), ExitStatus::Exited(0));
   EXPECT_TRUE(ScreenIs(s, {kPromptL + "7", " 7"}));
@@ -466,8 +465,7 @@ TEST_P(No87, InTheStream) {
 INSTANTIATE_TEST_SUITE_P(Values, No87,
                          ::testing::Values(No87Case{"Text", "Hello there", "Hello there"},
                                            No87Case{"LeadingBlanks", "   hello", "hello"},
-                                           No87Case{"BlanksOnly", "   ", ""},
-                                           No87Case{"Empty", "", ""}),
+                                           No87Case{"BlanksOnly", "   ", ""}, No87Case{"Empty", "", ""}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Fatal errors -------------------------------------------------------------
@@ -541,17 +539,16 @@ TEST_P(Fatal, InTheStreamFromATerminal) {
   EXPECT_TRUE(s.CursorVisible());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Faults, Fatal,
-    ::testing::Values(FatalCase{"DivisionByZero", "DIV:1/0", "Division by zero"},
-                      FatalCase{"ZeroByZero", "DIV:0/0", "Overflow"},
-                      FatalCase{"StoreOverflow", "STORE:4e38", "Overflow"},
-                      FatalCase{"LogarithmOfZero", "LN:0", "Illegal function call"},
-                      FatalCase{"LogarithmOfNegative", "LN:-1", "Illegal function call"},
-                      FatalCase{"InputPastEnd", "FATAL:62", "Input past end of file"},
-                      FatalCase{"OutOfStringSpace", "FATAL:14", "Out of string space"},
-                      FatalCase{"CodeWithoutText", "FATAL:99", "Unprintable error"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Faults, Fatal,
+                         ::testing::Values(FatalCase{"DivisionByZero", "DIV:1/0", "Division by zero"},
+                                           FatalCase{"ZeroByZero", "DIV:0/0", "Overflow"},
+                                           FatalCase{"StoreOverflow", "STORE:4e38", "Overflow"},
+                                           FatalCase{"LogarithmOfZero", "LN:0", "Illegal function call"},
+                                           FatalCase{"LogarithmOfNegative", "LN:-1", "Illegal function call"},
+                                           FatalCase{"InputPastEnd", "FATAL:62", "Input past end of file"},
+                                           FatalCase{"OutOfStringSpace", "FATAL:14", "Out of string space"},
+                                           FatalCase{"CodeWithoutText", "FATAL:99", "Unprintable error"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The keyboard redirected, the screen the terminal: the message on the screen, no
 // return prompt.
@@ -630,20 +627,20 @@ TEST_P(Break, EndsAfterTheEntryWithTheReturnPrompt) {
   ExpectTerminalGivenBack(s);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Keys, Break,
-    ::testing::Values(BreakCase{"AfterTypedText", "25\x03", "25"},
-                      BreakCase{"WithTheCursorEarlierInTheLine", "123\x1b[D\x1b[D\x03", "123"},
-                      BreakCase{"OnAnEmptyLine", "\x03", ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Keys, Break,
+                         ::testing::Values(BreakCase{"AfterTypedText", "25\x03", "25"},
+                                           BreakCase{"WithTheCursorEarlierInTheLine", "123\x1b[D\x1b[D\x03",
+                                                     "123"},
+                                           BreakCase{"OnAnEmptyLine", "\x03", ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BreakEnd, InTheStreamFromATerminal) {
   PtyOptions o = OnScreen({"TL:one", "INPUT:" + kPromptL, "TL:never"});
   o.stdout_mode = Stream::kPipe;
   PtySession s(o);
   ASSERT_TRUE(s.Start());
-  ASSERT_TRUE(s.WaitUntil([&] { return s.Stdout().find(kPromptL) != std::string::npos; },
-                          kDefaultTimeout, "the prompt in the stream"));
+  ASSERT_TRUE(s.WaitUntil([&] { return s.Stdout().find(kPromptL) != std::string::npos; }, kDefaultTimeout,
+                          "the prompt in the stream"));
   ASSERT_TRUE(s.Type("25\x03"));
   EXPECT_EQ(s.WaitForExit(), ExitStatus::Exited(0));
   std::string out = s.Stdout();
@@ -668,7 +665,9 @@ TEST(BreakEnd, ByteThreeInStreamInput) {
 class EndingSignal : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override {
-    struct rlimit none {0, 0};
+    struct rlimit none {
+      0, 0
+    };
     setrlimit(RLIMIT_CORE, &none);
   }
 };
@@ -681,8 +680,8 @@ TEST_P(EndingSignal, GivesTheTerminalBack) {
   ASSERT_TRUE(s.Start());
   ASSERT_TRUE(s.WaitForText(kPromptShown));
   ASSERT_TRUE(s.Type("12"));
-  ASSERT_TRUE(s.WaitUntil([&] { return s.Line(2) == kPromptL + "12" && s.CursorVisible(); },
-                          kDefaultTimeout, "the typed entry with the cursor"));
+  ASSERT_TRUE(s.WaitUntil([&] { return s.Line(2) == kPromptL + "12" && s.CursorVisible(); }, kDefaultTimeout,
+                          "the typed entry with the cursor"));
   EXPECT_EQ(s.Region(), (ScrollRegion{1, 24}));
   EXPECT_EQ(s.Shape(), CursorShape::kUnderline);
   EXPECT_FALSE(SameTermios(s.TermiosBefore(), s.TermiosNow()));
@@ -702,8 +701,11 @@ TEST(EndOfRun, AnEntryCutOffWithTheCursorInsideItEndsItsLine) {
   ASSERT_TRUE(s.Start());
   ASSERT_TRUE(s.WaitForText(kPromptShown));
   ASSERT_TRUE(s.Type("123\x1b[D\x1b[D"));
-  ASSERT_TRUE(s.WaitUntil([&] { return s.Cursor() == CursorPos{2, Columns(kPromptL) + 2}; }, kDefaultTimeout,
-                          "the cursor on the entry's second character"));
+  ASSERT_TRUE(s.WaitUntil(
+      [&] {
+        return s.Cursor() == CursorPos{2, Columns(kPromptL) + 2};
+      },
+      kDefaultTimeout, "the cursor on the entry's second character"));
   ASSERT_TRUE(s.Signal(SIGTERM));
   EXPECT_EQ(s.WaitForExit(), ExitStatus::Signaled(SIGTERM));
   EXPECT_TRUE(ScreenIs(s, {"one", kPromptL + "123"}));
@@ -752,7 +754,8 @@ TEST(IgnoredSignal, StaysIgnored) {
   ASSERT_TRUE(s.WaitUntil([&] { return s.Line(2) == kPromptL + "7"; }, kDefaultTimeout, "the typed entry"));
   ASSERT_TRUE(s.Signal(SIGHUP));
   ASSERT_TRUE(s.Type("\x14"));  // Ctrl+T: an answer shows the program is still there
-  ASSERT_TRUE(s.WaitUntil([&] { return s.Line(25).starts_with("1"); }, kDefaultTimeout, "the function-key line"));
+  ASSERT_TRUE(
+      s.WaitUntil([&] { return s.Line(25).starts_with("1"); }, kDefaultTimeout, "the function-key line"));
   EXPECT_TRUE(s.Status().running());
   ASSERT_TRUE(s.Type("\r"));
   EXPECT_EQ(s.WaitForExit(), ExitStatus::Exited(0));
@@ -770,18 +773,23 @@ TEST(JobControl, StopGivesTheTerminalBackAndContinueTakesItAgain) {
   ASSERT_TRUE(s.Start());
   ASSERT_TRUE(s.WaitForText(kPromptShown));
   ASSERT_TRUE(s.Type("4"));
-  ASSERT_TRUE(s.WaitUntil([&] { return s.Line(2) == kPromptL + "4" && s.CursorVisible(); },
-                          kDefaultTimeout, "the typed entry with the cursor"));
+  ASSERT_TRUE(s.WaitUntil([&] { return s.Line(2) == kPromptL + "4" && s.CursorVisible(); }, kDefaultTimeout,
+                          "the typed entry with the cursor"));
 
   ASSERT_TRUE(s.Signal(SIGTSTP));
   ASSERT_TRUE(s.WaitForStop());
-  ASSERT_TRUE(s.WaitUntil([&] { return s.Region() == ScrollRegion{1, 25}; }, kDefaultTimeout,
-                          "the scrolling region reset"));
+  ASSERT_TRUE(s.WaitUntil(
+      [&] {
+        return s.Region() == ScrollRegion{1, 25};
+      },
+      kDefaultTimeout, "the scrolling region reset"));
   ExpectTerminalGivenBack(s);
 
   ASSERT_TRUE(s.Signal(SIGCONT));
   ASSERT_TRUE(s.WaitUntil(
-      [&] { return s.Region() == ScrollRegion{1, 24} && !(s.TermiosNow().c_lflag & (ECHO | ICANON)); },
+      [&] {
+        return s.Region() == ScrollRegion{1, 24} && !(s.TermiosNow().c_lflag & (ECHO | ICANON));
+      },
       kDefaultTimeout, "raw mode and the scrolling region again"));
   EXPECT_FALSE(s.TermiosNow().c_lflag & ISIG) << "Ctrl+C must be a key again";
   ASSERT_TRUE(s.WaitForQuiet(50ms));
@@ -810,7 +818,9 @@ class HeldPipe {
     std::filesystem::remove_all(dir_);
   }
   bool ok() const { return fd_ >= 0; }
-  bool Write(std::string_view bytes) { return write(fd_, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()); }
+  bool Write(std::string_view bytes) {
+    return write(fd_, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+  }
   std::string path;
 
  private:
@@ -847,7 +857,9 @@ TEST(KeysFromElsewhere, TheSettingsStay) {
 class TerminalKey : public ::testing::TestWithParam<std::pair<const char*, int>> {};
 
 TEST_P(TerminalKey, StopsTheProgram) {
-  struct rlimit none {0, 0};
+  struct rlimit none {
+    0, 0
+  };
   setrlimit(RLIMIT_CORE, &none);
   HeldPipe pipe;
   ASSERT_TRUE(pipe.ok());
@@ -856,8 +868,11 @@ TEST_P(TerminalKey, StopsTheProgram) {
   ASSERT_TRUE(s.WaitForText(kPromptShown));
   ASSERT_TRUE(s.Type(GetParam().first));
   EXPECT_EQ(s.WaitForExit(), ExitStatus::Signaled(GetParam().second));
-  EXPECT_TRUE(s.WaitUntil([&] { return s.Region() == ScrollRegion{1, 25}; }, kDefaultTimeout,
-                          "the whole screen scrolling"));
+  EXPECT_TRUE(s.WaitUntil(
+      [&] {
+        return s.Region() == ScrollRegion{1, 25};
+      },
+      kDefaultTimeout, "the whole screen scrolling"));
   ExpectTerminalGivenBack(s);
 }
 
@@ -921,15 +936,20 @@ TEST(SecondTerminal, TheScreenIsTheOutputsTerminal) {
   std::string other;
   auto read_other = [&] {
     char buffer[4096];
-    for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;) other.append(buffer, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;)
+      other.append(buffer, static_cast<std::size_t>(n));
   };
 
   PtyOptions o = OnScreen({"TL:one", "INPUT:" + kPromptL});
   o.argv.insert(o.argv.begin(), {"/bin/sh", "-c", std::string("exec \"$0\" \"$@\" > ") + name});
   PtySession s(o);
   ASSERT_TRUE(s.Start());
-  ASSERT_TRUE(s.WaitUntil([&] { read_other(); return other.find("(км) ") != std::string::npos; }, kDefaultTimeout,
-                          "the prompt on the other terminal"));
+  ASSERT_TRUE(s.WaitUntil(
+      [&] {
+        read_other();
+        return other.find("(км) ") != std::string::npos;
+      },
+      kDefaultTimeout, "the prompt on the other terminal"));
   EXPECT_FALSE(s.TermiosNow().c_lflag & ICANON) << "the keys are read from the program's terminal";
   ASSERT_TRUE(s.Type("5\r"));
   EXPECT_EQ(s.WaitForExit(), ExitStatus::Exited(0));
@@ -1003,7 +1023,9 @@ TEST(DumbTerminal, ALineTerminalDialogue) {
   ASSERT_TRUE(s.Start());
   ASSERT_TRUE(s.WaitForText(kPromptShown));
   EXPECT_TRUE(SameTermios(s.TermiosBefore(), s.TermiosNow()));
-  ASSERT_TRUE(s.Type("12\x7f" "3\r"));  // the terminal's own erase key
+  ASSERT_TRUE(
+      s.Type("12\x7f"
+             "3\r"));  // the terminal's own erase key
   ASSERT_TRUE(s.WaitForText(" 13"));
   ASSERT_TRUE(s.Type("0\r"));
   ASSERT_TRUE(s.WaitForText(" 48"));

@@ -33,12 +33,14 @@ const std::string kResults =
     "Опасное напряжение для кабеля без металлической оболочки и брони U = 753.3228 \n(B)\n"
     "Опасное напряжение для кабеля в металлической оболочке без брони U1 = 527.326 \n(B)\n"
     "Опасное напряжение для кабеля в металлической оболочке с броней U2 = 225.9969 \n(B)\n"
-    "\a" + kQ;
+    "\a" +
+    kQ;
 const std::string kPassOut = kS + "0.01\n" + kR + "10\n" + kI + "1000\n" + kA + "100\n" + kResults;
 
 std::size_t Count(std::string_view text, std::string_view what) {
   std::size_t n = 0;
-  for (std::size_t at = text.find(what); at != std::string_view::npos; at = text.find(what, at + what.size())) ++n;
+  for (std::size_t at = text.find(what); at != std::string_view::npos; at = text.find(what, at + what.size()))
+    ++n;
   return n;
 }
 
@@ -139,8 +141,7 @@ TEST(NonBlockingOutput, EveryByteReachesASlowReader) {
   ASSERT_TRUE(p.Start()) << p.error();
   ASSERT_TRUE(p.Write(Passes(kPasses)));
   p.CloseInput();
-  while (p.ReadSome(4096) > 0) {
-  }
+  while (p.ReadSome(4096) > 0) {}
   EXPECT_EQ(p.WaitForExit(), ExitStatus::Exited(0));
   EXPECT_EQ(Count(p.output(), kQ), static_cast<std::size_t>(kPasses));
   std::string all;
@@ -203,7 +204,8 @@ TEST(NonBlockingInput, WaitsWithoutSpinning) {
 std::string ReadRest(int fd) {
   std::string rest;
   char buffer[4096];
-  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) rest.append(buffer, static_cast<std::size_t>(n));
+  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;)
+    rest.append(buffer, static_cast<std::size_t>(n));
   return rest;
 }
 
@@ -268,17 +270,16 @@ TEST_P(WhatARunLeaves, ForTheNextReader) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ends, WhatARunLeaves,
-    ::testing::Values(
-        RestCase{"AnswerZero", "0.01\n10\n25\n5\n2\n100\n0\n", 0},
-        RestCase{"AnswerZeroCrLf", "0.01\r\n10\r\n25\r\n5\r\n2\r\n100\r\n0\r\n", 0},
-        RestCase{"AnswerZeroCr", "0.01\r10\r25\r5\r2\r100\r0\r", 0},
-        // The answer is the line's first character; the whole line is used.
-        RestCase{"AnswerLineWithMore", "0.01\n10\n25\n5\n2\n100\n0 and more\n", 0},
-        RestCase{"TwoPasses", "0.01\n10\n25\n5\n2\n100\n1\n0.05\n5\n30\n10\n3\n50\n0\n", 0},
-        // L = 0: the run ends after the entry of A, its line used up to its end.
-        RestCase{"FatalError", "0.01\n10\n0\n5\n2\n100\r\n", 255},
-        // Byte 3: the run uses the input up to the break.
-        RestCase{"Break", "0.01\n1\x03", 0}),
+    ::testing::Values(RestCase{"AnswerZero", "0.01\n10\n25\n5\n2\n100\n0\n", 0},
+                      RestCase{"AnswerZeroCrLf", "0.01\r\n10\r\n25\r\n5\r\n2\r\n100\r\n0\r\n", 0},
+                      RestCase{"AnswerZeroCr", "0.01\r10\r25\r5\r2\r100\r0\r", 0},
+                      // The answer is the line's first character; the whole line is used.
+                      RestCase{"AnswerLineWithMore", "0.01\n10\n25\n5\n2\n100\n0 and more\n", 0},
+                      RestCase{"TwoPasses", "0.01\n10\n25\n5\n2\n100\n1\n0.05\n5\n30\n10\n3\n50\n0\n", 0},
+                      // L = 0: the run ends after the entry of A, its line used up to its end.
+                      RestCase{"FatalError", "0.01\n10\n0\n5\n2\n100\r\n", 255},
+                      // Byte 3: the run uses the input up to the break.
+                      RestCase{"Break", "0.01\n1\x03", 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -39,18 +39,18 @@ using Row = std::vector<std::string>;
 // What a calculator asks and prints, in the words of its dialogue.
 struct Calculator {
   const char* path;
-  std::vector<std::string> inputs;       // column names, in the order of the prompts
+  std::vector<std::string> inputs;  // column names, in the order of the prompts
   std::vector<std::string_view> prompts;
   std::vector<std::string> results;
   std::vector<std::string_view> labels;  // of the results
 };
 
-const Calculator kLoad{LOADCALC_PATH,
-                       {"S", "R", "L", "N", "P", "A"},
-                       {dlg::kPromptS, dlg::kPromptR, dlg::kPromptL, dlg::kPromptN, dlg::kPromptP, dlg::kPromptA},
-                       {"K", "I", "I1", "M", "U", "U1", "U2"},
-                       {dlg::kLabelK, dlg::kLabelI, dlg::kLabelI1, dlg::kLabelM, dlg::kLabelU, dlg::kLabelU1,
-                        dlg::kLabelU2}};
+const Calculator kLoad{
+    LOADCALC_PATH,
+    {"S", "R", "L", "N", "P", "A"},
+    {dlg::kPromptS, dlg::kPromptR, dlg::kPromptL, dlg::kPromptN, dlg::kPromptP, dlg::kPromptA},
+    {"K", "I", "I1", "M", "U", "U1", "U2"},
+    {dlg::kLabelK, dlg::kLabelI, dlg::kLabelI1, dlg::kLabelM, dlg::kLabelU, dlg::kLabelU1, dlg::kLabelU2}};
 const Calculator kShortCircuit{SCCALC_PATH,
                                {"S", "R", "I", "A"},
                                {dlg::kPromptS, dlg::kPromptR, dlg::kPromptI, dlg::kPromptA},
@@ -74,7 +74,8 @@ std::string Field(const std::string& f, char delimiter) {
 std::string TableText(const std::vector<Row>& rows, char delimiter = ',', std::string_view eol = "\n") {
   std::string out;
   for (const Row& row : rows) {
-    for (std::size_t i = 0; i < row.size(); ++i) out += (i ? std::string(1, delimiter) : "") + Field(row[i], delimiter);
+    for (std::size_t i = 0; i < row.size(); ++i)
+      out += (i ? std::string(1, delimiter) : "") + Field(row[i], delimiter);
     out += eol;
   }
   return out;
@@ -147,9 +148,9 @@ class CaseMaker {
 
   // An odd cell: other forms of numbers, and lines the dialogue refuses.
   std::string Odd() {
-    static const char* const kOdd[] = {"0",   "-0",   "",      " 7 ",  "1 000", "&H1F", "5#",    "12%", "2.5%",
-                                       "abc", "1,5",  "1e39",  "-1",   "3e38",  "1e-40", ".5",   "-.25", "12abc",
-                                       "7!",  "&O17", "\t3",   "1E+2", "-3.5",  "4e",    "1 e 1"};
+    static const char* const kOdd[] = {
+        "0",    "-0",    "",   " 7 ",  "1 000", "&H1F", "5#",   "12%", "2.5%", "abc",  "1,5", "1e39", "-1",
+        "3e38", "1e-40", ".5", "-.25", "12abc", "7!",   "&O17", "\t3", "1E+2", "-3.5", "4e",  "1 e 1"};
     return kOdd[Pick(std::size(kOdd))];
   }
 
@@ -201,7 +202,8 @@ std::optional<std::string> FigureAfter(std::string_view pass, std::string_view l
 // the dialogue run in batch over the same entries. A pass that ends the dialogue
 // (a fault) or that the dialogue refuses ("Redo from start") starts a new batch at
 // the next case. Returns the number of cases that the table gave a fault.
-int CompareWithDialogue(const Calculator& calc, const std::vector<Row>& cases, const std::vector<Row>& results) {
+int CompareWithDialogue(const Calculator& calc, const std::vector<Row>& cases,
+                        const std::vector<Row>& results) {
   const std::size_t n_in = calc.inputs.size();
   int faulty = 0;
   std::size_t first = 0;
@@ -292,16 +294,17 @@ TEST_P(RandomTableTest, EveryFigureAndFaultIsTheDialogues) {
   const Calculator& calc = *p.calc;
   CaseMaker maker(p.seed);
   std::vector<Row> cases;
-  for (int i = 0; i < p.rows; ++i) cases.push_back(&calc == &kLoad ? maker.LoadCase() : maker.ShortCircuitCase());
+  for (int i = 0; i < p.rows; ++i)
+    cases.push_back(&calc == &kLoad ? maker.LoadCase() : maker.ShortCircuitCase());
   // Rarer faults, a few of each, in the middle of the table.
   if (&calc == &kLoad) {
-    cases[3][2] = "0";                          // L = 0: Division by zero
+    cases[3][2] = "0";                              // L = 0: Division by zero
     cases[7][1] = cases[7][2] = cases[7][3] = "0";  // 0 / 0: Overflow
-    cases[11][4] = "0";                         // P = 0
+    cases[11][4] = "0";                             // P = 0
   }
-  cases[5][0] = "-1", cases[5].back() = "1";     // Illegal function call
-  cases[9][0] = "0";                             // S = 0
-  cases[13].back() = "1e-30";                     // A^2 S 50 vanishes: Division by zero
+  cases[5][0] = "-1", cases[5].back() = "1";  // Illegal function call
+  cases[9][0] = "0";                          // S = 0
+  cases[13].back() = "1e-30";                 // A^2 S 50 vanishes: Division by zero
 
   // The table as a spreadsheet writes it: a name first, the inputs in another
   // order, a kilometre post at the end.
@@ -345,7 +348,8 @@ TEST_P(RandomTableTest, EveryFigureAndFaultIsTheDialogues) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RandomTableTest,
-                         ::testing::Values(RandomTable{&kLoad, 20261224, 300}, RandomTable{&kShortCircuit, 1224, 200}),
+                         ::testing::Values(RandomTable{&kLoad, 20261224, 300},
+                                           RandomTable{&kShortCircuit, 1224, 200}),
                          [](const auto& info) { return info.param.calc == &kLoad ? "loadcalc" : "sccalc"; });
 
 // The same cases in the dialects of the spreadsheets: the same figures, with the
@@ -392,7 +396,7 @@ TEST_F(TempDir, ExitStatusesAndMessages) {
     std::vector<std::string> args;
     std::string input;  // standard input
     int status;
-    std::string err;     // a part of the message; empty: none at all
+    std::string err;  // a part of the message; empty: none at all
     bool has_output;
   };
   const std::string missing = Write("missing.csv", "S,R,A,name\n1,2,3,x\n");
@@ -404,15 +408,33 @@ TEST_F(TempDir, ExitStatusesAndMessages) {
       {"all computed", {"--table", ok}, "", 0, "", true},
       {"one fault", {"--table", faulty}, "", 1, "", true},
       {"standard input", {"--table", "-"}, good, 0, "", true},
-      {"a missing input column is named", {"--table", missing}, "", 2, "sccalc: " + missing + ": no column I", false},
+      {"a missing input column is named",
+       {"--table", missing},
+       "",
+       2,
+       "sccalc: " + missing + ": no column I",
+       false},
       {"a column named twice", {"--table", twice}, "", 2, "two columns are named A", false},
       {"an empty file", {"--table", empty}, "", 2, "the table is empty", false},
-      {"a file that is not there", {"--table", dir_ + "/none.csv"}, "", 2, "No such file or directory", false},
+      {"a file that is not there",
+       {"--table", dir_ + "/none.csv"},
+       "",
+       2,
+       "No such file or directory",
+       false},
       {"a directory", {"--table", dir_}, "", 2, "Is a directory", false},
-      {"a plot that cannot be written", {"--table", ok, "--plot", dir_ + "/no/such/dir/u.svg"}, "", 2,
-       "No such file or directory", false},
-      {"--plot-x names no column", {"--table", ok, "--plot", dir_ + "/u.svg", "--plot-x", "km"}, "", 2,
-       "no column \"km\"", false},
+      {"a plot that cannot be written",
+       {"--table", ok, "--plot", dir_ + "/no/such/dir/u.svg"},
+       "",
+       2,
+       "No such file or directory",
+       false},
+      {"--plot-x names no column",
+       {"--table", ok, "--plot", dir_ + "/u.svg", "--plot-x", "km"},
+       "",
+       2,
+       "no column \"km\"",
+       false},
       {"an unknown argument", {"--frobnicate"}, "", 2, "sccalc: unknown argument", false},
   };
   for (const Case& c : cases) {
@@ -486,8 +508,8 @@ TEST_F(TempDir, SweepThroughFaultsAndFractionalSteps) {
     swept.push_back(out[k][0]);
     cases.push_back(Row(out[k].begin(), out[k].begin() + 4));
   }
-  EXPECT_EQ(swept, (std::vector<std::string>{"-0.5", "-0.4", "-0.3", "-0.2", "-0.1", "0", "0.1", "0.2", "0.3", "0.4",
-                                             "0.5"}));
+  EXPECT_EQ(swept, (std::vector<std::string>{"-0.5", "-0.4", "-0.3", "-0.2", "-0.1", "0", "0.1", "0.2", "0.3",
+                                             "0.4", "0.5"}));
   EXPECT_EQ(CompareWithDialogue(kShortCircuit, cases, ResultRows(out)), 6);
 }
 
@@ -519,23 +541,27 @@ TEST(StudyArguments, HelpNamesTheOptionsAndUsageErrorsPointToIt) {
     o.env = {{{"LC_ALL", "C.UTF-8"}}, {"LANGUAGE"}};
     PipedResult help = RunPiped(o);
     EXPECT_EQ(help.status, ExitStatus::Exited(0));
-    for (const char* option : {"--table FILE", "--sweep NAME=FROM:TO:STEP", "--plot FILE.svg", "--plot-x COLUMN"}) {
+    for (const char* option :
+         {"--table FILE", "--sweep NAME=FROM:TO:STEP", "--plot FILE.svg", "--plot-x COLUMN"}) {
       EXPECT_NE(help.out.find(option), std::string::npos) << option;
     }
     std::string name = calc == &kLoad ? "loadcalc" : "sccalc";
     o.argv = {calc->path, "--table", "a.csv", "S=1"};
     PipedResult bad = RunPiped(o);
     EXPECT_EQ(bad.status, ExitStatus::Exited(2));
-    EXPECT_EQ(bad.err, name + ": NAME=VALUE goes with --sweep; a table gives the inputs in its columns; see '" + name +
-                           " --help'\n");
+    EXPECT_EQ(bad.err, name +
+                           ": NAME=VALUE goes with --sweep; a table gives the inputs in its columns; see '" +
+                           name + " --help'\n");
     EXPECT_EQ(bad.out, "");
 
     // In a Russian locale the messages are Russian, as the help is.
     o.env = {{{"LANG", "ru_RU.UTF-8"}}, {"LANGUAGE", "LC_ALL", "LC_MESSAGES"}};
     PipedResult ru = RunPiped(o);
     EXPECT_EQ(ru.status, ExitStatus::Exited(2));
-    EXPECT_EQ(ru.err, name + ": ИМЯ=ЗНАЧЕНИЕ задаётся только с --sweep; таблица даёт исходные данные в столбцах; см. '" +
-                          name + " --help'\n");
+    EXPECT_EQ(ru.err,
+              name +
+                  ": ИМЯ=ЗНАЧЕНИЕ задаётся только с --sweep; таблица даёт исходные данные в столбцах; см. '" +
+                  name + " --help'\n");
   }
 }
 
@@ -559,7 +585,8 @@ std::string XPath(const std::string& svg, const std::string& expr) {
 
 TEST_F(TempDir, SweepPlotIsSvgThatRenders) {
   std::string svg = dir_ + "/u.svg";
-  PipedResult r = Study(kLoad, {"--sweep", "A=10:1000:10", "S=0.01", "R=10", "L=25", "N=5", "P=2", "--plot", svg});
+  PipedResult r =
+      Study(kLoad, {"--sweep", "A=10:1000:10", "S=0.01", "R=10", "L=25", "N=5", "P=2", "--plot", svg});
   ASSERT_EQ(r.status, ExitStatus::Exited(0)) << r;
   EXPECT_EQ(Shell("xmllint --noout '" + svg + "' 2>&1"), "");
   std::string u = XPath(svg, "string(//*[@id=\"curve-U\"]/*[local-name()=\"polyline\"]/@points)");
@@ -571,7 +598,8 @@ TEST_F(TempDir, SweepPlotIsSvgThatRenders) {
   EXPECT_EQ(XPath(svg, "count(//*[@id=\"threshold\"])"), "1");
   EXPECT_EQ(XPath(svg, "string(//*[@id=\"x-label\"])"), "Ширина сближения А, м");
   EXPECT_EQ(XPath(svg, "string(//*[@id=\"y-label\"])"), "Опасное напряжение, В");
-  EXPECT_EQ(XPath(svg, "string(//*[@id=\"subtitle\"])"), "S = 0.01 См/м, R = 10 км, L = 25 км, N = 5 км, Р = 2");
+  EXPECT_EQ(XPath(svg, "string(//*[@id=\"subtitle\"])"),
+            "S = 0.01 См/м, R = 10 км, L = 25 км, N = 5 км, Р = 2");
   EXPECT_EQ(Shell("rsvg-convert -o '" + dir_ + "/u.png' '" + svg + "' 2>&1 && echo rendered"), "rendered");
   EXPECT_GT(Read(dir_ + "/u.png").size(), 10000u);
 }
@@ -580,8 +608,8 @@ TEST_F(TempDir, TablePlotAgainstAColumnWithGapsAtFaults) {
   std::string table = "km;S;R;I;A\n";
   for (int i = 0; i < 30; ++i) {
     // Rows 10 and 20 fault; the posts run backwards.
-    table += std::to_string(300 - 10 * i) + ";" + (i == 10 ? "0" : "0,01") + ";10;" + (i == 20 ? "abc" : "1000") +
-             ";" + std::to_string(20 + 10 * i) + "\n";
+    table += std::to_string(300 - 10 * i) + ";" + (i == 10 ? "0" : "0,01") + ";10;" +
+             (i == 20 ? "abc" : "1000") + ";" + std::to_string(20 + 10 * i) + "\n";
   }
   std::string svg = dir_ + "/t.svg";
   PipedResult r = Study(kShortCircuit, {"--table", Write("t.csv", table), "--plot", svg, "--plot-x", "KM"});
@@ -632,7 +660,9 @@ class Child {
       waitpid(pid_, nullptr, 0);
     }
   }
-  void Send(const std::string& s) { ASSERT_EQ(write(to_, s.data(), s.size()), static_cast<ssize_t>(s.size())); }
+  void Send(const std::string& s) {
+    ASSERT_EQ(write(to_, s.data(), s.size()), static_cast<ssize_t>(s.size()));
+  }
   void CloseInput() {
     close(to_);
     to_ = -1;
@@ -641,7 +671,8 @@ class Child {
   bool WaitForLines(std::size_t count) {
     auto deadline = std::chrono::steady_clock::now() + testsupport::kDefaultTimeout;
     while (static_cast<std::size_t>(std::count(out_.begin(), out_.end(), '\n')) < count) {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
       if (left.count() <= 0) return false;
       pollfd p{from_, POLLIN, 0};
       if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
@@ -670,7 +701,8 @@ TEST(StudyStreams, EachRowIsAnsweredBeforeTheNextIsGiven) {
   Child child({SCCALC_PATH, "--table", "-"});
   child.Send("S,R,I,A\n0.01,10,1000,100\n");
   ASSERT_TRUE(child.WaitForLines(2)) << child.out();
-  EXPECT_EQ(child.out(), "S,R,I,A,M,U,U1,U2,Сообщение\n0.01,10,1000,100,4.795791E-04,753.3228,527.326,225.9969,\n");
+  EXPECT_EQ(child.out(),
+            "S,R,I,A,M,U,U1,U2,Сообщение\n0.01,10,1000,100,4.795791E-04,753.3228,527.326,225.9969,\n");
   child.Send("0,10,1000,100\n");
   ASSERT_TRUE(child.WaitForLines(3)) << child.out();
   EXPECT_TRUE(child.out().ends_with("\n0,10,1000,100,,,,,Division by zero\n"));

@@ -95,8 +95,8 @@ TEST(PtyScreen, KeepsWhatScrollsOffTheTop) {
 
 struct StartCase {
   const char* name;
-  const char* fed;      // what the screen held before the program started
-  const char* answer;   // what the cursor position report says
+  const char* fed;     // what the screen held before the program started
+  const char* answer;  // what the cursor position report says
 };
 
 void PrintTo(const StartCase& c, std::ostream* os) { *os << c.name; }
@@ -112,13 +112,12 @@ TEST_P(PtyCursorAtStart, AnswersThePositionReport) {
   EXPECT_NE(s.Raw().find("\x1b[6n"), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PtyCursorAtStart,
-    ::testing::Values(StartCase{"Home", "", "cpr=1;1"},
-                      StartCase{"BottomLine", "\x1b[25;1H", "cpr=25;1"},
-                      StartCase{"AfterText", "one\r\ntwo\r\nabc", "cpr=3;4"},
-                      StartCase{"AfterCyrillic", "\x1b[10;1HЖЖЖ", "cpr=10;4"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, PtyCursorAtStart,
+                         ::testing::Values(StartCase{"Home", "", "cpr=1;1"},
+                                           StartCase{"BottomLine", "\x1b[25;1H", "cpr=25;1"},
+                                           StartCase{"AfterText", "one\r\ntwo\r\nabc", "cpr=3;4"},
+                                           StartCase{"AfterCyrillic", "\x1b[10;1HЖЖЖ", "cpr=10;4"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PtyCursorAtStart, KeysTypedBeforeTheReplyArriveFirst) {
   PtySession s(Probe({"raw", "print:ready\\r\\n", "key", "cpr", "exit:0"}));
@@ -219,8 +218,7 @@ TEST_P(PtySignals, ReachTheProgram) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PtySignals,
-                         ::testing::Values(SignalCase{"Term", "", SIGTERM},
-                                           SignalCase{"Hup", "", SIGHUP},
+                         ::testing::Values(SignalCase{"Term", "", SIGTERM}, SignalCase{"Hup", "", SIGHUP},
                                            SignalCase{"CtrlC", "\x03", SIGINT},
                                            SignalCase{"CtrlBackslash", "\x1c", SIGQUIT}),
                          [](const auto& info) { return std::string(info.param.name); });

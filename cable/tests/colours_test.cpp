@@ -45,9 +45,11 @@ TEST_P(WarningRedTest, IsReadableAndRed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Palettes, WarningRedTest,
-                         testing::Values(Background{"White", kWhite}, Background{"LightGrey", {240, 240, 240}},
+                         testing::Values(Background{"White", kWhite},
+                                         Background{"LightGrey", {240, 240, 240}},
                                          Background{"DarkBase", {36, 36, 36}}, Background{"Black", kBlack},
-                                         Background{"DarkBlue", {20, 30, 60}}, Background{"Cream", {255, 250, 220}}));
+                                         Background{"DarkBlue", {20, 30, 60}},
+                                         Background{"Cream", {255, 250, 220}}));
 
 }  // namespace
 }  // namespace cable

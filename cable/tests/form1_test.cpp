@@ -8,10 +8,10 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFontMetricsF>
-#include <QMenu>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSet>
@@ -19,16 +19,16 @@
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
-#include <cstdlib>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <ostream>
 
 #include "colours.h"
-#include "output_box.h"
 #include "layout.h"
+#include "output_box.h"
 #include "qt_texts.h"
 
 namespace cable {
@@ -96,8 +96,12 @@ class Form1Test : public testing::Test {
     ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get()));
   }
 
-  QLineEdit* Txt1(int index) const { return Form1::FindMember<QLineEdit>(*form_, QStringLiteral("Txt1"), index); }
-  QLabel* Label1(int index) const { return Form1::FindMember<QLabel>(*form_, QStringLiteral("Label1"), index); }
+  QLineEdit* Txt1(int index) const {
+    return Form1::FindMember<QLineEdit>(*form_, QStringLiteral("Txt1"), index);
+  }
+  QLabel* Label1(int index) const {
+    return Form1::FindMember<QLabel>(*form_, QStringLiteral("Label1"), index);
+  }
   QLabel* Label(const char* name) const { return form_->findChild<QLabel*>(QString::fromLatin1(name)); }
   QPushButton* Command1() const { return form_->findChild<QPushButton*>(QStringLiteral("Command1")); }
   QWidget* Focus() const { return QApplication::focusWidget(); }
@@ -128,7 +132,9 @@ class Form1Test : public testing::Test {
     }
     ASSERT_EQ(Txt1(index)->text(), QString::fromLatin1(text));
   }
-  QStringList Outputs() const { return {Label("Label2")->text(), Label("Label3")->text(), Label("Label6")->text()}; }
+  QStringList Outputs() const {
+    return {Label("Label2")->text(), Label("Label3")->text(), Label("Label6")->text()};
+  }
 
   std::unique_ptr<Form1> form_;
 };
@@ -142,13 +148,19 @@ struct ControlCase {
 
 // The controls as the window defines them, in twips.
 constexpr ControlCase kControls[] = {
-    {"Label1", 0, "L1", 240, 360, 255, 255},  {"Txt1", 0, "", 480, 360, 855, 285},
-    {"Label1", 1, "L2", 1440, 360, 255, 255}, {"Txt1", 1, "", 1680, 360, 855, 285},
-    {"Label1", 2, "n", 2640, 360, 255, 255},  {"Txt1", 2, "", 2880, 360, 855, 285},
+    {"Label1", 0, "L1", 240, 360, 255, 255},
+    {"Txt1", 0, "", 480, 360, 855, 285},
+    {"Label1", 1, "L2", 1440, 360, 255, 255},
+    {"Txt1", 1, "", 1680, 360, 855, 285},
+    {"Label1", 2, "n", 2640, 360, 255, 255},
+    {"Txt1", 2, "", 2880, 360, 855, 285},
     {"Command1", -1, "Просчитать", 120, 840, 1215, 375},
-    {"Label4", -1, "Lk", 1440, 960, 255, 255}, {"Label2", -1, "", 1680, 960, 855, 255},
-    {"Label5", -1, "Lk", 2640, 960, 255, 255}, {"Label3", -1, "", 2880, 960, 855, 255},
-    {"Label7", -1, "DL", 2640, 1560, 255, 255}, {"Label6", -1, "", 2880, 1560, 855, 255},
+    {"Label4", -1, "Lk", 1440, 960, 255, 255},
+    {"Label2", -1, "", 1680, 960, 855, 255},
+    {"Label5", -1, "Lk", 2640, 960, 255, 255},
+    {"Label3", -1, "", 2880, 960, 855, 255},
+    {"Label7", -1, "DL", 2640, 1560, 255, 255},
+    {"Label6", -1, "", 2880, 1560, 855, 255},
 };
 
 QRect Pixels(int left, int top, int width, int height, double scale) {
@@ -368,7 +380,9 @@ TEST_F(Form1Test, InvalidBoxIsMarkedAndStopsTheButton) {
   EXPECT_EQ(seen.buttons, QStringList({"ОК"}));
   EXPECT_TRUE(seen.text.contains(QStringLiteral("поле L1"))) << seen.text.toStdString();
   EXPECT_EQ(Outputs(), QStringList({"", "", ""})) << "nothing computed";
-  EXPECT_TRUE(Eventually([&] { return Focus() == static_cast<QWidget*>(Txt1(0)); })) << (Focus() ? Focus()->objectName().toStdString() : "none") << " active " << QApplication::activeWindow();
+  EXPECT_TRUE(Eventually([&] { return Focus() == static_cast<QWidget*>(Txt1(0)); }))
+      << (Focus() ? Focus()->objectName().toStdString() : "none") << " active "
+      << QApplication::activeWindow();
   EXPECT_TRUE(Eventually([&] { return Txt1(0)->selectedText() == QStringLiteral("abc"); }));
 
   // Typing over the selection mends the box.
@@ -551,7 +565,8 @@ TEST_P(Form1FontTest, EveryTextFitsItsControl) {
     auto* box = form_->findChild<QLabel*>(QString::fromLatin1(name));
     ASSERT_NE(box, nullptr);
     const QFontMetricsF metrics(box->font());
-    for (const QString& widest : {Form1::WidestResult(QStringLiteral(",")), Form1::WidestResult(QStringLiteral("."))}) {
+    for (const QString& widest :
+         {Form1::WidestResult(QStringLiteral(",")), Form1::WidestResult(QStringLiteral("."))}) {
       EXPECT_GE(box->contentsRect().width() - box->indent(), std::ceil(metrics.horizontalAdvance(widest)));
     }
     EXPECT_GE(box->contentsRect().height(), std::ceil(metrics.height()));
@@ -602,7 +617,8 @@ TEST(Form1LayoutTest, FollowsAChangeOfFont) {
   ASSERT_TRUE(Eventually([&] { return form.scale() > before; }));
   auto* box = form.findChild<QLabel*>(QStringLiteral("Label2"));
   EXPECT_GE(box->contentsRect().width() - box->indent(),
-            std::ceil(QFontMetricsF(box->font()).horizontalAdvance(Form1::WidestResult(QStringLiteral("."))) - 0.001));
+            std::ceil(QFontMetricsF(box->font()).horizontalAdvance(Form1::WidestResult(QStringLiteral("."))) -
+                      0.001));
   EXPECT_EQ(form.size(), Pixels(0, 0, 3975, 1995, form.scale()).size());
   QApplication::setFont(saved);
   EXPECT_TRUE(Eventually([&] { return form.scale() == before; }));
@@ -656,12 +672,14 @@ class Form1PaletteTest : public Form1Test, public testing::WithParamInterface<Pa
       const QImage image = box->grab().toImage();
       double strongest = 1.0;
       for (int y = 0; y < image.height(); ++y) {
-        for (int x = 2; x < image.width() - 2; ++x) strongest = std::max(strongest, Contrast(image.pixel(x, y), background));
+        for (int x = 2; x < image.width() - 2; ++x)
+          strongest = std::max(strongest, Contrast(image.pixel(x, y), background));
       }
       EXPECT_GE(strongest, kReadableContrast);
     }
     L1->setText(QStringLiteral("abc"));
-    EXPECT_GE(Contrast(L1->palette().color(QPalette::Text), L1->palette().color(QPalette::Base)), kReadableContrast);
+    EXPECT_GE(Contrast(L1->palette().color(QPalette::Text), L1->palette().color(QPalette::Base)),
+              kReadableContrast);
     L1->clear();
   }
 };

@@ -86,14 +86,14 @@ TEST_P(ComputeLengthsFaultTest, StopsBeforeAnyResult) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ComputeLengthsFaultTest,
-    testing::Values(FaultCase{"SixNAbove", {0, 0, 5462}, Fault::ProductOverflow},
-                    FaultCase{"SixNBelow", {0, 0, -5462}, Fault::ProductOverflow},
-                    FaultCase{"SixNLargest", {0, 0, 32767}, Fault::ProductOverflow},
-                    FaultCase{"SixNInDifferenceForm", {1, 2, 5462}, Fault::ProductOverflow},
-                    FaultCase{"LkSumForm", {3.4e38f, 0, 0}, Fault::LengthOverflow},
-                    FaultCase{"LkDifferenceForm", {-2e38f, 2e38f, 0}, Fault::LengthOverflow},
-                    FaultCase{"LkFromLargestSingle", {std::numeric_limits<float>::max(), 0, 0},
-                              Fault::LengthOverflow}));
+    testing::Values(
+        FaultCase{"SixNAbove", {0, 0, 5462}, Fault::ProductOverflow},
+        FaultCase{"SixNBelow", {0, 0, -5462}, Fault::ProductOverflow},
+        FaultCase{"SixNLargest", {0, 0, 32767}, Fault::ProductOverflow},
+        FaultCase{"SixNInDifferenceForm", {1, 2, 5462}, Fault::ProductOverflow},
+        FaultCase{"LkSumForm", {3.4e38f, 0, 0}, Fault::LengthOverflow},
+        FaultCase{"LkDifferenceForm", {-2e38f, 2e38f, 0}, Fault::LengthOverflow},
+        FaultCase{"LkFromLargestSingle", {std::numeric_limits<float>::max(), 0, 0}, Fault::LengthOverflow}));
 
 struct RoundCase {
   float Lk;
@@ -177,7 +177,9 @@ TEST(InputStateTest, InvalidTextKeepsValueAndMarksBox) {
 // of a number keeps the value and holds the button back without being an error yet.
 TEST(InputStateTest, PastedCellsAndNumbersBeingTyped) {
   InputState state;
-  state.CaptureInput(kBoxL1, "\xC2\xA0" "123\r\n");
+  state.CaptureInput(kBoxL1,
+                     "\xC2\xA0"
+                     "123\r\n");
   EXPECT_EQ(state.values().L1, 123.0f);
   state.CaptureInput(kBoxN, "\t7\n");
   EXPECT_EQ(state.values().n, 7);

@@ -7,17 +7,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <sys/stat.h>
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -175,7 +175,8 @@ std::vector<std::pair<long, long>> IconSizes(Display* display, Window window) {
   unsigned long items = 0, after = 0;
   unsigned char* data = nullptr;
   if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_ICON", False), 0, 1 << 20, False,
-                         XA_CARDINAL, &type, &format, &items, &after, &data) != Success || !data) {
+                         XA_CARDINAL, &type, &format, &items, &after, &data) != Success ||
+      !data) {
     return sizes;
   }
   const long* values = reinterpret_cast<const long*>(data);  // format 32 comes as long
@@ -207,7 +208,8 @@ class Screenshot {
   bool valid() const { return image_ != nullptr; }
   Rgb At(int x, int y) const {
     const unsigned long pixel = XGetPixel(image_, x, y);
-    return {Channel(pixel, image_->red_mask), Channel(pixel, image_->green_mask), Channel(pixel, image_->blue_mask)};
+    return {Channel(pixel, image_->red_mask), Channel(pixel, image_->green_mask),
+            Channel(pixel, image_->blue_mask)};
   }
 
  private:
@@ -282,12 +284,12 @@ TEST(WindowTest, ProgramOpensItsWindowAndEndsWhenItIsClosed) {
   }));
   Display* display = connection.get();
 
-  Child program({CABLE_PROGRAM},
-                {"DISPLAY=" + server.name(), "QT_QPA_PLATFORM=xcb", "LC_ALL=C"});
+  Child program({CABLE_PROGRAM}, {"DISPLAY=" + server.name(), "QT_QPA_PLATFORM=xcb", "LC_ALL=C"});
   ASSERT_TRUE(program.started());
 
   Window window = 0;
-  ASSERT_TRUE(WaitUntil([&] { return (window = FindWindow(display, "Cables")) != 0; })) << "no window \"Cables\"";
+  ASSERT_TRUE(WaitUntil([&] { return (window = FindWindow(display, "Cables")) != 0; }))
+      << "no window \"Cables\"";
   XWindowAttributes attributes;
   ASSERT_TRUE(XGetWindowAttributes(display, window, &attributes));
   // The size of 3975 x 1995 twips at a scale that the font decides, never below
@@ -315,8 +317,10 @@ TEST(WindowTest, ProgramOpensItsWindowAndEndsWhenItIsClosed) {
   EXPECT_TRUE(painted);
   Screenshot shot(display, window, attributes.width, attributes.height);
   ASSERT_TRUE(shot.valid());
-  for (const Box& box : outputs) EXPECT_TRUE(ShowsOutputBox(shot, cable::ToPixels(box.place, *scale))) << box.name;
-  for (const Box& box : captions) EXPECT_TRUE(ShowsText(shot, cable::ToPixels(box.place, *scale))) << box.name;
+  for (const Box& box : outputs)
+    EXPECT_TRUE(ShowsOutputBox(shot, cable::ToPixels(box.place, *scale))) << box.name;
+  for (const Box& box : captions)
+    EXPECT_TRUE(ShowsText(shot, cable::ToPixels(box.place, *scale))) << box.name;
   EXPECT_GT(shot.At(5, 5).Brightness(), 200) << "the window's background is light";
   EXPECT_LT(shot.At(5, 5).Brightness(), 250) << "and not the white of the output boxes";
 
@@ -341,7 +345,8 @@ std::string UnusedDisplay() {
     struct stat info;
     const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
     const std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
-    if (stat(socket.c_str(), &info) != 0 && stat(lock.c_str(), &info) != 0) return ":" + std::to_string(number);
+    if (stat(socket.c_str(), &info) != 0 && stat(lock.c_str(), &info) != 0)
+      return ":" + std::to_string(number);
   }
   return ":1906";
 }
@@ -383,7 +388,8 @@ TEST_P(NoWindowSystemTest, EndsWithOneLineAndStatusOne) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, NoWindowSystemTest,
     testing::Values(NoWindowCase{"NoDisplay", {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}},
-                    NoWindowCase{"NoServer", {"DISPLAY=" + UnusedDisplay(), "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}},
+                    NoWindowCase{"NoServer",
+                                 {"DISPLAY=" + UnusedDisplay(), "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}},
                     NoWindowCase{"UnknownPlatform", {"QT_QPA_PLATFORM=nosuchplatform", "WAYLAND_DISPLAY"}}),
     [](const testing::TestParamInfo<NoWindowCase>& info) { return std::string(info.param.name); });
 

@@ -22,8 +22,13 @@ constexpr Option kOptions[] = {
     {kQuiet, "-q", "--quiet", "", {"say less", "говорить меньше"}},
     {kQuiet + 1, "", "-display", "NAME", {"a toolkit option", "параметр библиотеки"}},
 };
-const Command kWithOperands{"probe", "9.8.7", {"[NAME=VALUE]...", "[ИМЯ=ЗНАЧЕНИЕ]..."},
-                            {"Does things.\n", "Делает дела.\n"}, kOptions, {"Exit status: 0.\n", "Код: 0.\n"}, true};
+const Command kWithOperands{"probe",
+                            "9.8.7",
+                            {"[NAME=VALUE]...", "[ИМЯ=ЗНАЧЕНИЕ]..."},
+                            {"Does things.\n", "Делает дела.\n"},
+                            kOptions,
+                            {"Exit status: 0.\n", "Код: 0.\n"},
+                            true};
 const Command kWithout{"probe", "9.8.7", {}, {"Does things.\n", "Делает дела.\n"}, kOptions, {}, false};
 
 Parsed ParseAll(const Command& command, std::vector<std::string_view> args) { return Parse(command, args); }
@@ -62,7 +67,7 @@ TEST(Parse, OptionsValuesAndOperands) {
       {{"--quiet", "--"}, "--quiet "},
       {{"--bogus"}, "error:--bogus"},
       {{"-x"}, "error:-x"},
-      {{"-hq"}, "error:-hq"},  // no clusters of short options
+      {{"-hq"}, "error:-hq"},      // no clusters of short options
       {{"--hel"}, "error:--hel"},  // nor abbreviations
       {{"--HELP"}, "error:--HELP"},
       {{"-h=1"}, "error:-h=1"},
@@ -100,11 +105,20 @@ TEST(Decide, WhatTheProgramDoes) {
       {&kWithout, {"--help", "--bogus"}, false, 0, "Usage:", ""},  // help wins over what follows
       {&kWithout, {"x", "--version"}, false, 0, "probe 9.8.7", ""},
       {&kWithout, {"--version", "--help"}, false, 0, "probe 9.8.7", ""},
-      {&kWithout, {"--bogus", "--help"}, false, 2, "", "probe: unknown argument '--bogus'; see 'probe --help'\n"},
+      {&kWithout,
+       {"--bogus", "--help"},
+       false,
+       2,
+       "",
+       "probe: unknown argument '--bogus'; see 'probe --help'\n"},
       {&kWithout, {"x"}, false, 2, "", "probe: unknown argument 'x'; see 'probe --help'\n"},
       {&kWithout, {""}, false, 2, "", "probe: unknown argument ''; see 'probe --help'\n"},
       {&kWithout, {"--table"}, false, 2, "", "probe: option '--table' needs a value; see 'probe --help'\n"},
-      {&kWithout, {"--quiet=no"}, false, 2, "",
+      {&kWithout,
+       {"--quiet=no"},
+       false,
+       2,
+       "",
        "probe: option '--quiet' takes no value: '--quiet=no'; see 'probe --help'\n"},
       {&kWithOperands, {"S=1", "R=2"}, true, 0, "", ""},
       {&kWithOperands, {"--help"}, false, 0, "Usage: probe [OPTION]... [NAME=VALUE]...\n", ""},
@@ -127,7 +141,8 @@ TEST(Decide, ErrorsInRussian) {
   };
   EXPECT_EQ(err({"--bogus"}), "probe: неизвестный аргумент '--bogus'; см. 'probe --help'\n");
   EXPECT_EQ(err({"--table"}), "probe: параметру '--table' нужно значение; см. 'probe --help'\n");
-  EXPECT_EQ(err({"--quiet=1"}), "probe: параметр '--quiet' не принимает значения: '--quiet=1'; см. 'probe --help'\n");
+  EXPECT_EQ(err({"--quiet=1"}),
+            "probe: параметр '--quiet' не принимает значения: '--quiet=1'; см. 'probe --help'\n");
   EXPECT_EQ(err({"-q=1"}), "probe: неизвестный аргумент '-q=1'; см. 'probe --help'\n");  // no long option
 }
 
@@ -150,7 +165,9 @@ TEST(HelpText, OptionsAlignedUnderOneColumn) {
 TEST(HelpText, Russian) {
   std::string help = HelpText(kWithout, Language::kRussian);
   EXPECT_EQ(help.substr(0, help.find('\n')), "Использование: probe [ПАРАМЕТР]...");
-  EXPECT_NE(help.find("\nПараметры:\n  -h, --help           показать эту справку и выйти\n"), std::string::npos) << help;
+  EXPECT_NE(help.find("\nПараметры:\n  -h, --help           показать эту справку и выйти\n"),
+            std::string::npos)
+      << help;
 }
 
 TEST(LanguageOf, AsTheMessageCataloguesChoose) {
@@ -165,14 +182,14 @@ TEST(LanguageOf, AsTheMessageCataloguesChoose) {
       {nullptr, nullptr, nullptr, "ru_UA@euro", Language::kRussian},
       {nullptr, nullptr, nullptr, "en_US.UTF-8", Language::kEnglish},
       {nullptr, nullptr, nullptr, "rue_UA", Language::kEnglish},
-      {nullptr, "C", nullptr, "ru_RU.UTF-8", Language::kEnglish},          // LC_ALL first
-      {nullptr, "", nullptr, "ru_RU.UTF-8", Language::kRussian},           // empty counts as unset
+      {nullptr, "C", nullptr, "ru_RU.UTF-8", Language::kEnglish},            // LC_ALL first
+      {nullptr, "", nullptr, "ru_RU.UTF-8", Language::kRussian},             // empty counts as unset
       {nullptr, nullptr, "en_GB.UTF-8", "ru_RU.UTF-8", Language::kEnglish},  // then LC_MESSAGES
       {nullptr, nullptr, "ru_RU.UTF-8", "C", Language::kRussian},
-      {"ru:en", nullptr, nullptr, "en_US.UTF-8", Language::kRussian},      // LANGUAGE wins
-      {"::en:ru", nullptr, nullptr, "ru_RU.UTF-8", Language::kEnglish},    // its first entry
+      {"ru:en", nullptr, nullptr, "en_US.UTF-8", Language::kRussian},    // LANGUAGE wins
+      {"::en:ru", nullptr, nullptr, "ru_RU.UTF-8", Language::kEnglish},  // its first entry
       {"", nullptr, nullptr, "ru_RU.UTF-8", Language::kRussian},
-      {"ru", nullptr, nullptr, "C", Language::kEnglish},                   // but not in C
+      {"ru", nullptr, nullptr, "C", Language::kEnglish},  // but not in C
       {"ru", "POSIX", nullptr, nullptr, Language::kEnglish},
       {"ru", nullptr, nullptr, "C.UTF-8", Language::kEnglish},
       {"ru", nullptr, nullptr, nullptr, Language::kEnglish},
@@ -187,8 +204,8 @@ TEST(LanguageOf, AsTheMessageCataloguesChoose) {
       return quoted;
     };
     EXPECT_EQ(LanguageOf(c.language, c.lc_all, c.lc_messages, c.lang), c.expected)
-        << "LANGUAGE=" << show(c.language) << " LC_ALL=" << show(c.lc_all) << " LC_MESSAGES=" << show(c.lc_messages)
-        << " LANG=" << show(c.lang);
+        << "LANGUAGE=" << show(c.language) << " LC_ALL=" << show(c.lc_all)
+        << " LC_MESSAGES=" << show(c.lc_messages) << " LANG=" << show(c.lang);
   }
 }
 

@@ -65,17 +65,17 @@ void CheckScaling(const std::uint8_t* data, std::size_t size) {
   double got = console::ScaleDecimal(digits, power);
   long double ten = 1.0L;
   for (std::int64_t k = 0; k < std::llabs(power); ++k) ten *= 10.0L;
-  long double product = power < 0 ? static_cast<long double>(digits) / ten
-                                   : static_cast<long double>(digits) * ten;
+  long double product =
+      power < 0 ? static_cast<long double>(digits) / ten : static_cast<long double>(digits) * ten;
   auto expected = static_cast<double>(product);
   if (std::llabs(power) <= 27) {
     Check(std::bit_cast<std::uint64_t>(got) == std::bit_cast<std::uint64_t>(expected),
           "scaling equals one extended operation with an exact power", "");
   } else {
     // Beyond, the reference power carries rounding errors of its own: neighbours at most.
-    Check(got == expected || std::nextafter(got, 0.0) == expected ||
-              std::nextafter(got, HUGE_VAL) == expected,
-          "scaling lies within a step of the extended reference", "");
+    Check(
+        got == expected || std::nextafter(got, 0.0) == expected || std::nextafter(got, HUGE_VAL) == expected,
+        "scaling lies within a step of the extended reference", "");
   }
 }
 
@@ -106,8 +106,8 @@ void CheckBasedForms(const std::uint8_t* data, std::size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view line(reinterpret_cast<const char*>(data), size);
   const EntryResult r = ConvertEntry(line);
-  Check(r.fault == EntryFault::None || r.fault == EntryFault::Invalid ||
-            r.fault == EntryFault::Overflow || r.fault == EntryFault::TypeMismatch,
+  Check(r.fault == EntryFault::None || r.fault == EntryFault::Invalid || r.fault == EntryFault::Overflow ||
+            r.fault == EntryFault::TypeMismatch,
         "a known fault", line);
 
   if (r.fault == EntryFault::None) {
@@ -130,17 +130,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(Same(r, ConvertEntry(spaced)), "a blank inside a decimal number changes nothing", line);
   }
 
-  if (decimal && start < line.size() &&
-      (line[start] == '.' || (line[start] >= '0' && line[start] <= '9'))) {
+  if (decimal && start < line.size() && (line[start] == '.' || (line[start] >= '0' && line[start] <= '9'))) {
     // A minus sign negates; the ranges of the type characters reach one further
     // below zero, so what was valid stays valid.
     std::string negated = "-" + std::string(line.substr(start));
     const EntryResult n = ConvertEntry(negated);
     if (r.fault == EntryFault::None) {
-      Check(n.fault == EntryFault::None &&
-                (r.value == 0.0f ? n.value == 0.0f
-                                 : std::bit_cast<std::uint32_t>(n.value) ==
-                                       std::bit_cast<std::uint32_t>(-r.value)),
+      Check(n.fault == EntryFault::None && (r.value == 0.0f ? n.value == 0.0f
+                                                            : std::bit_cast<std::uint32_t>(n.value) ==
+                                                                  std::bit_cast<std::uint32_t>(-r.value)),
             "a minus sign negates the value", line);
     } else if (r.fault == EntryFault::TypeMismatch) {
       // -32768% is accepted where 32768% is not; then what follows decides.

@@ -22,11 +22,11 @@ using console::SpecialKey;
 // Every special key, so that those no terminal sends (Ctrl+Break, a refused
 // character) are reached too.
 constexpr SpecialKey kSpecials[] = {
-    SpecialKey::Up,       SpecialKey::Down,       SpecialKey::Left,      SpecialKey::Right,
-    SpecialKey::Home,     SpecialKey::End,        SpecialKey::Insert,    SpecialKey::Delete,
-    SpecialKey::PageUp,   SpecialKey::PageDown,   SpecialKey::CtrlLeft,  SpecialKey::CtrlRight,
-    SpecialKey::CtrlHome, SpecialKey::CtrlEnd,    SpecialKey::CtrlPageUp, SpecialKey::CtrlPageDown,
-    SpecialKey::F1,       SpecialKey::F12,        SpecialKey::CtrlBreak, SpecialKey::Other,
+    SpecialKey::Up,       SpecialKey::Down,     SpecialKey::Left,       SpecialKey::Right,
+    SpecialKey::Home,     SpecialKey::End,      SpecialKey::Insert,     SpecialKey::Delete,
+    SpecialKey::PageUp,   SpecialKey::PageDown, SpecialKey::CtrlLeft,   SpecialKey::CtrlRight,
+    SpecialKey::CtrlHome, SpecialKey::CtrlEnd,  SpecialKey::CtrlPageUp, SpecialKey::CtrlPageDown,
+    SpecialKey::F1,       SpecialKey::F12,      SpecialKey::CtrlBreak,  SpecialKey::Other,
     SpecialKey::Refused,
 };
 

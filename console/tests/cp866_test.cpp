@@ -37,7 +37,10 @@ TEST(Cp866, LiteralsConvertAtCompileTime) {
 }
 
 TEST(Cp866, ControlCodesAreGraphicOnTheScreenAndBytesInTheStream) {
-  const std::string_view text("a\x01\x07\x1b\x7f" "b", 6);
+  const std::string_view text(
+      "a\x01\x07\x1b\x7f"
+      "b",
+      6);
   std::string screen;
   AppendEncodedText(screen, text, Encoding::Utf8, true);
   EXPECT_EQ(screen, "a☺•←⌂b");

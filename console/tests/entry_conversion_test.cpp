@@ -5,8 +5,8 @@
 #include <bit>
 #include <cfloat>
 #include <cstdint>
-#include <limits>
 #include <cstdlib>
+#include <limits>
 #include <random>
 #include <string>
 #include <string_view>
@@ -77,8 +77,8 @@ const Case kCases[] = {
     {"1e+-5", Invalid, 0},
     {"1e5.", Invalid, 0},
     {"E5x", Invalid, 0},
-    {"\t5", Invalid, 0},             // only the space is a blank
-    {"5\xA0", Invalid, 0},           // a code page 866 letter ends the number
+    {"\t5", Invalid, 0},    // only the space is a blank
+    {"5\xA0", Invalid, 0},  // a code page 866 letter ends the number
     {"\xE0", Invalid, 0},
     {kNulAfterDigit, Invalid, 0},
 
@@ -101,14 +101,14 @@ const Case kCases[] = {
     {"-32768%", None, -32768.0f},
     {"-32769%", TypeMismatch, 0},
     {"5e0%", TypeMismatch, 0},
-    {"5E%", TypeMismatch, 0},         // an exponent letter without digits is still one
+    {"5E%", TypeMismatch, 0},  // an exponent letter without digits is still one
     {"%", None, 0.0f},
     {"-0%", None, 0.0f},
     {"1 000 %", None, 1000.0f},
     {"0000000000000000000000005%", None, 5.0f},
     {"100000000000000000000%", TypeMismatch, 0},  // beyond the 19 used digits
-    {"2.5%x", TypeMismatch, 0},       // a fault ends the conversion at once
-    {"1e39%", Overflow, 0},           // the size is checked before the type character
+    {"2.5%x", TypeMismatch, 0},                   // a fault ends the conversion at once
+    {"1e39%", Overflow, 0},                       // the size is checked before the type character
 
     // "&": whole, without point or exponent, -2147483648 to 2147483647.
     {"5&", None, 5.0f},
@@ -164,7 +164,7 @@ const Case kCases[] = {
     {"&H100000000", Overflow, 0},
     {"&O40000000000", Overflow, 0},
     {"&H100000000xyz", Overflow, 0},
-    {"&H 10", Invalid, 0},            // no blanks inside the based form
+    {"&H 10", Invalid, 0},  // no blanks inside the based form
     {"&H1 0", Invalid, 0},
     {"&HFF %", Invalid, 0},
     {"&8", Invalid, 0},
@@ -172,7 +172,7 @@ const Case kCases[] = {
     {"&H+-1", Invalid, 0},
     {"&HFFFF&x", Invalid, 0},
     {"&H10%%", Invalid, 0},
-    {"- &H10", Invalid, 0},           // a sign makes it decimal: 0, type "&", then junk
+    {"- &H10", Invalid, 0},  // a sign makes it decimal: 0, type "&", then junk
 
     // Type characters after based numbers; "@" is taken like "!".
     {"&HFFFF%", None, -1.0f},
@@ -260,10 +260,27 @@ TEST(ConvertEntry, Table) {
 // the same line sends it the general way. Both must give the same bits and faults.
 TEST(ConvertEntry, PlainLinesAsTheGeneralRoadReadsThem) {
   std::mt19937_64 random(20261224);
-  const std::string_view kFixed[] = {"0",     "-0",     "00.000", "-.0",  ".5",   "5.",  "-5.",  "0.064588",
-                                     "1234567890123456789", "12345678901234567890", "0000000000000000000001",
-                                     "1234567890.123456789", "1234567890.1234567891", "-", ".", "-.", "..5",
-                                     "1.2.3", "--5", "5-", "99999999999999999999999999"};
+  const std::string_view kFixed[] = {"0",
+                                     "-0",
+                                     "00.000",
+                                     "-.0",
+                                     ".5",
+                                     "5.",
+                                     "-5.",
+                                     "0.064588",
+                                     "1234567890123456789",
+                                     "12345678901234567890",
+                                     "0000000000000000000001",
+                                     "1234567890.123456789",
+                                     "1234567890.1234567891",
+                                     "-",
+                                     ".",
+                                     "-.",
+                                     "..5",
+                                     "1.2.3",
+                                     "--5",
+                                     "5-",
+                                     "99999999999999999999999999"};
   std::vector<std::string> lines(std::begin(kFixed), std::end(kFixed));
   for (int i = 0; i < 200000; ++i) {
     std::string line;
@@ -335,8 +352,8 @@ TEST(ScaleDecimal, MatchesExtendedArithmeticForExactPowers) {
     auto power = static_cast<std::int64_t>(random() % 55) - 27;
     long double ten = 1.0L;
     for (std::int64_t k = 0; k < (power < 0 ? -power : power); ++k) ten *= 10.0L;
-    long double product = power < 0 ? static_cast<long double>(digits) / ten
-                                     : static_cast<long double>(digits) * ten;
+    long double product =
+        power < 0 ? static_cast<long double>(digits) / ten : static_cast<long double>(digits) * ten;
     double expected = static_cast<double>(product);
     double got = ScaleDecimal(digits, power);
     ASSERT_EQ(std::bit_cast<std::uint64_t>(got), std::bit_cast<std::uint64_t>(expected))
@@ -354,9 +371,23 @@ double Reference(std::uint64_t digits, std::int64_t power) {
 // Mantissas that reach each branch of the exact path: products that fit 64 bits
 // and longer ones, quotients with and without a remainder, ties.
 std::vector<std::uint64_t> SweepDigits() {
-  std::vector<std::uint64_t> d = {1, 2, 3, 5, 7, 9, 10, 99, 125, 1000, 65535, 999999999,
-                                  4294967295u, 4294967296u, 9007199254740993u,
-                                  3689348814741910733u, 9999999999999999999u};
+  std::vector<std::uint64_t> d = {1,
+                                  2,
+                                  3,
+                                  5,
+                                  7,
+                                  9,
+                                  10,
+                                  99,
+                                  125,
+                                  1000,
+                                  65535,
+                                  999999999,
+                                  4294967295u,
+                                  4294967296u,
+                                  9007199254740993u,
+                                  3689348814741910733u,
+                                  9999999999999999999u};
   for (int k = 0; k < 64; ++k) d.push_back(std::uint64_t{1} << k);
   std::mt19937_64 random(20261224);
   for (int i = 0; i < 150; ++i) {
@@ -391,7 +422,8 @@ TEST(ScaleDecimal, FastPathMatchesTheExactPath) {
 }
 
 TEST(ScaleDecimal, BeyondTheRangeOfPowers) {
-  for (std::int64_t power : {41, 60, 1000}) EXPECT_EQ(ScaleDecimalExact(1, power), std::numeric_limits<double>::infinity());
+  for (std::int64_t power : {41, 60, 1000})
+    EXPECT_EQ(ScaleDecimalExact(1, power), std::numeric_limits<double>::infinity());
   for (std::int64_t power : {-81, -200}) EXPECT_EQ(ScaleDecimalExact(9999999999999999999u, power), 0.0);
   EXPECT_EQ(ScaleDecimalExact(0, 10), 0.0);
 }

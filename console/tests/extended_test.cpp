@@ -133,8 +133,8 @@ TEST(ExtendedArithmetic, TinyResultsBecomeSubnormalOrZeroSilently) {
       {"2^-10000 * 2^-7000 is zero", Op::Mul, 0x1p-10000L, 0x1p-7000L, 0.0L, false},
       {"2^-16382 / 4 is subnormal", Op::Div, 0x1p-16382L, 4.0L, 0x1p-16384L, true},
       {"2^-16445 / 2 ties to even zero", Op::Div, 0x1p-16445L, 2.0L, 0.0L, false},
-      {"a difference of neighbours near the least normal", Op::Sub, 0x1p-16382L + 0x1p-16445L,
-       0x1p-16382L, 0x1p-16445L, true},
+      {"a difference of neighbours near the least normal", Op::Sub, 0x1p-16382L + 0x1p-16445L, 0x1p-16382L,
+       0x1p-16445L, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -156,16 +156,16 @@ TEST(KeyRecordsWithoutKey, ReleasesAndModifierKeysGiveNothing) {
   KeyRecordTranslator translator;
   Key key = C('x');
   const KeyRecord none[] = {
-      {false, 1, 'A', 0, u'a'},                     // release of a character key
-      {false, 1, vk::kLeft, kGrey, 0},              // release of a special key
-      Press(vk::kShift, kShift),                     // modifiers alone
+      {false, 1, 'A', 0, u'a'},         // release of a character key
+      {false, 1, vk::kLeft, kGrey, 0},  // release of a special key
+      Press(vk::kShift, kShift),        // modifiers alone
       Press(vk::kControl, kCtrl),
       Press(vk::kMenu, kAlt),
       Press(vk::kCapital, cs::kCapsLock),
       Press(vk::kNumLock, kNum),
       Press(vk::kLWin),
-      Press(0xA2, kCtrl),                            // left Ctrl by its own code
-      {false, 1, vk::kMenu, 0, 0},                  // Alt released with no character
+      Press(0xA2, kCtrl),           // left Ctrl by its own code
+      {false, 1, vk::kMenu, 0, 0},  // Alt released with no character
   };
   for (const KeyRecord& r : none) {
     EXPECT_FALSE(translator.Translate(r, key)) << "virtual key " << r.virtual_key;

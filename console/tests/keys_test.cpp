@@ -11,10 +11,10 @@ namespace console {
 // Readable failures: "Other", "Char(0x86)".
 void PrintTo(Key key, std::ostream* os) {
   static const char* const kNames[] = {
-      "None", "Up", "Down", "Left", "Right", "Home", "End", "Insert", "Delete", "PageUp",
-      "PageDown", "CtrlLeft", "CtrlRight", "CtrlHome", "CtrlEnd", "CtrlPageUp", "CtrlPageDown",
-      "F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10", "F11", "F12", "CtrlBreak",
-      "Other", "Refused"};
+      "None",         "Up",     "Down",     "Left",     "Right",     "Home",      "End",     "Insert",
+      "Delete",       "PageUp", "PageDown", "CtrlLeft", "CtrlRight", "CtrlHome",  "CtrlEnd", "CtrlPageUp",
+      "CtrlPageDown", "F1",     "F2",       "F3",       "F4",        "F5",        "F6",      "F7",
+      "F8",           "F9",     "F10",      "F11",      "F12",       "CtrlBreak", "Other",   "Refused"};
   if (key.IsChar())
     *os << "Char(0x" << std::hex << int{key.code} << std::dec << ")";
   else
@@ -165,7 +165,10 @@ const std::vector<Case>& SequenceCases() {
       {"Ctrl+Space", std::string("\0x", 2), {C(0), C('x')}},
       // ESC before a character (or Alt with it: the programs bind no Alt key) is Esc,
       // then the character.
-      {"Esc then a digit", "\x1b" "45", {C(27), C('4'), C('5')}},
+      {"Esc then a digit",
+       "\x1b"
+       "45",
+       {C(27), C('4'), C('5')}},
       {"Esc then a letter", "\x1bxy", {C(27), C('x'), C('y')}},
       {"Esc then Backspace", "\x1b\x7fx", {C(27), C(8), C('x')}},
       {"Esc then Enter", "\x1b\rx", {C(27), C(13), C('x')}},
@@ -199,11 +202,12 @@ const std::vector<Case>& SequenceCases() {
       {"unknown SS3", "\x1bOzx", {S(Other), C('x')}},
       {"SS3 with an intermediate byte", "\x1bO x", {S(Other), C(' '), C('x')}},
       {"over-long CSI discarded to its final byte",
-       "\x1b[" + std::string(100, '1') + "~x", {S(Other), C('x')}},
-      {"over-long CSI cut by a character",
-       "\x1b[" + std::string(100, '1') + "\x01x", {S(Other), C(1), C('x')}},
-      {"over-long rxvt Alt sequence", "\x1b\x1b[" + std::string(40, ';') + "Ax",
+       "\x1b[" + std::string(100, '1') + "~x",
        {S(Other), C('x')}},
+      {"over-long CSI cut by a character",
+       "\x1b[" + std::string(100, '1') + "\x01x",
+       {S(Other), C(1), C('x')}},
+      {"over-long rxvt Alt sequence", "\x1b\x1b[" + std::string(40, ';') + "Ax", {S(Other), C('x')}},
       // Bracketed paste markers give no key; what is between them is typed.
       {"paste", "\x1b[200~ab\x1b[201~x", {C('a'), C('b'), C('x')}},
   };
@@ -303,10 +307,13 @@ TEST(KeyDecoder, BytesAfterExpireStartAfresh) {
       {"ESC [, then A", "\x1b[", "A", {S(Other), C('A')}},
       {"half a character, then the rest", "\xd0", "\x96", {S(Refused), S(Refused)}},
       {"ESC, then a sequence", "\x1b", "\x1b[D", {C(27), S(Left)}},
-      {"over-long CSI, then digits", "\x1b[" + std::string(40, '1'), "12~",
+      {"over-long CSI, then digits",
+       "\x1b[" + std::string(40, '1'),
+       "12~",
        {S(Other), C('1'), C('2'), C('~')}},
       // Enough bytes before that the buffer drops its front as the new ones come.
-      {"ESC after a long run, then [A", std::string(5000, 'a') + "\x1b", "[A", [] {
+      {"ESC after a long run, then [A", std::string(5000, 'a') + "\x1b", "[A",
+       [] {
          Keys keys(5000, C('a'));
          keys.insert(keys.end(), {C(27), C('['), C('A')});
          return keys;
@@ -359,8 +366,7 @@ TEST(KeyDecoder, TurnsUtf8CharactersIntoCodePage866) {
       {"overlong form of /", "\xc0\xafx", {S(Refused), S(Refused), C('x')}},
       {"overlong three-byte form", "\xe0\x80\xafx", {S(Refused), S(Refused), S(Refused), C('x')}},
       {"surrogate", "\xed\xa0\x80x", {S(Refused), S(Refused), S(Refused), C('x')}},
-      {"beyond U+10FFFF", "\xf4\x90\x80\x80x",
-       {S(Refused), S(Refused), S(Refused), S(Refused), C('x')}},
+      {"beyond U+10FFFF", "\xf4\x90\x80\x80x", {S(Refused), S(Refused), S(Refused), S(Refused), C('x')}},
       {"byte F5", "\xf5x", {S(Refused), C('x')}},
       {"byte FF", "\xffx", {S(Refused), C('x')}},
       {"truncated by ASCII", "\xe2\x82x", {S(Refused), S(Refused), C('x')}},
@@ -458,7 +464,8 @@ TEST(CursorReport, FoundAmongKeysAndOnlyWhenWhole) {
       {"cut short", "\x1b[12;4", false, 0, 0, 0, 0},
       {"no column", "\x1b[12R", false, 0, 0, 0, 0},
       {"a zero line", "\x1b[0;5R", false, 0, 0, 0, 0},
-      {"Ctrl+F3 of xterm has the same form: the report is looked for only at start", "\x1b[1;5R", true, 0, 6, 1, 5},
+      {"Ctrl+F3 of xterm has the same form: the report is looked for only at start", "\x1b[1;5R", true, 0, 6,
+       1, 5},
       {"nothing", "abc", false, 0, 0, 0, 0},
       {"huge numbers stay in range", "\x1b[99999999999;99999999999R", true, 0, 26, 100000, 100000},
   };

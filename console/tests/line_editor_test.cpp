@@ -92,7 +92,7 @@ struct KeyCase {
   std::size_t at;      // then the cursor put there with Home and Right
   bool insert;         // then insert mode switched on
   Key key;
-  const char* after;   // the line afterwards (UTF-8)
+  const char* after;  // the line afterwards (UTF-8)
   std::size_t cursor;
   bool insert_after;
   bool bell = false;
@@ -147,10 +147,14 @@ std::vector<KeyCase> KeyCases() {
       {"Ctrl+Right from blanks", "ab  cd", 2, false, S(SpecialKey::CtrlRight), "ab  cd", 4, false},
       {"Ctrl+F", "ab cd", 0, false, C(6), "ab cd", 3, false},
       {"Ctrl+Left over Cyrillic", "ab где cd", 9, false, S(SpecialKey::CtrlLeft), "ab где cd", 7, false},
-      {"Ctrl+Left past a Cyrillic word", "ab где cd", 7, false, S(SpecialKey::CtrlLeft), "ab где cd", 0, false},
-      {"Ctrl+Right past a Cyrillic word", "ab где cd", 0, false, S(SpecialKey::CtrlRight), "ab где cd", 7, false},
-      {"a Cyrillic letter splits a word, left", "x1жy2", 5, false, S(SpecialKey::CtrlLeft), "x1жy2", 3, false},
-      {"a Cyrillic letter splits a word, right", "x1жy2", 0, false, S(SpecialKey::CtrlRight), "x1жy2", 3, false},
+      {"Ctrl+Left past a Cyrillic word", "ab где cd", 7, false, S(SpecialKey::CtrlLeft), "ab где cd", 0,
+       false},
+      {"Ctrl+Right past a Cyrillic word", "ab где cd", 0, false, S(SpecialKey::CtrlRight), "ab где cd", 7,
+       false},
+      {"a Cyrillic letter splits a word, left", "x1жy2", 5, false, S(SpecialKey::CtrlLeft), "x1жy2", 3,
+       false},
+      {"a Cyrillic letter splits a word, right", "x1жy2", 0, false, S(SpecialKey::CtrlRight), "x1жy2", 3,
+       false},
 
       {"Ctrl+End", "abcd", 1, true, S(SpecialKey::CtrlEnd), "a", 1, false},
       {"Ctrl+E", "abcd", 1, false, C(5), "a", 1, false},
@@ -178,10 +182,20 @@ std::vector<KeyCase> KeyCases() {
       {"Ctrl+C", "abcd", 2, true, C(3), "abcd", 2, true, false, Outcome::Break},
       {"Ctrl+Break", "abcd", 2, false, S(SpecialKey::CtrlBreak), "abcd", 2, false, false, Outcome::Break},
   };
-  const Key bell_keys[] = {
-      S(SpecialKey::Up), S(SpecialKey::Down), S(SpecialKey::PageUp), S(SpecialKey::PageDown),
-      S(SpecialKey::CtrlHome), S(SpecialKey::CtrlPageDown), S(SpecialKey::CtrlPageUp),
-      S(SpecialKey::Other), S(SpecialKey::Refused), C(7), C(12), C(30), C(31), C(0)};
+  const Key bell_keys[] = {S(SpecialKey::Up),
+                           S(SpecialKey::Down),
+                           S(SpecialKey::PageUp),
+                           S(SpecialKey::PageDown),
+                           S(SpecialKey::CtrlHome),
+                           S(SpecialKey::CtrlPageDown),
+                           S(SpecialKey::CtrlPageUp),
+                           S(SpecialKey::Other),
+                           S(SpecialKey::Refused),
+                           C(7),
+                           C(12),
+                           C(30),
+                           C(31),
+                           C(0)};
   for (Key key : bell_keys) {
     for (bool insert : {false, true}) {
       cases.push_back({"a bell key", "abcd", 2, insert, key, "abcd", 2, insert, true});
@@ -192,8 +206,8 @@ std::vector<KeyCase> KeyCases() {
 
 TEST(LineEditorKeys, EachKeyOfTheTable) {
   for (const KeyCase& c : KeyCases()) {
-    SCOPED_TRACE(::testing::Message() << c.name << " (special " << int(c.key.special) << ", code "
-                                      << int(c.key.code) << ")");
+    SCOPED_TRACE(::testing::Message()
+                 << c.name << " (special " << int(c.key.special) << ", code " << int(c.key.code) << ")");
     Rig rig(80, 25, {3, 1}, "S=");
     rig.Type(c.before);
     rig.Press(S(SpecialKey::Home));
@@ -290,12 +304,9 @@ TEST(LineEditorLimit, KeysThatWouldOverfillTheLineAreRefused) {
     Key key;
   };
   const Refusal refusals[] = {
-      {"a 256th character", 255, false, C('x')},
-      {"a 256th character, insert", 255, true, C('x')},
-      {"insert in the middle", 100, true, C('x')},
-      {"Right at the end", 255, false, S(SpecialKey::Right)},
-      {"Tab at the end", 255, false, C(9)},
-      {"Tab that would pass the end", 250, false, C(9)},
+      {"a 256th character", 255, false, C('x')},      {"a 256th character, insert", 255, true, C('x')},
+      {"insert in the middle", 100, true, C('x')},    {"Right at the end", 255, false, S(SpecialKey::Right)},
+      {"Tab at the end", 255, false, C(9)},           {"Tab that would pass the end", 250, false, C(9)},
       {"Tab in the middle, insert", 100, true, C(9)},
   };
   int expected_bells = bells;

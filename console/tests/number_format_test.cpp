@@ -36,7 +36,7 @@ namespace {
 namespace reference {
 
 constexpr std::uint32_t kBase = 1'000'000'000;  // 9 decimal digits per limb
-constexpr int kLimbs = 16;                       // 5^149 * 2^24 has 112 digits
+constexpr int kLimbs = 16;                      // 5^149 * 2^24 has 112 digits
 
 // A non-negative integer in base 10^9, least significant limb first.
 struct Big {
@@ -233,8 +233,8 @@ const Case kCases[] = {
 
 TEST(FormatNumberTest, ExamplesAndEdgeCases) {
   for (const Case& c : kCases) {
-    SCOPED_TRACE(std::string("value ") + Hex(std::bit_cast<std::uint32_t>(c.value)) + " expects \"" +
-                 c.text + "\"");
+    SCOPED_TRACE(std::string("value ") + Hex(std::bit_cast<std::uint32_t>(c.value)) + " expects \"" + c.text +
+                 "\"");
     EXPECT_EQ(FormatNumber(c.value), c.text);
     EXPECT_EQ(Formatted(c.value), c.text);
     // The reference must agree with the table too, or the sweeps below prove nothing.
@@ -273,8 +273,7 @@ TEST(FormatNumberTest, MatchesExactReferenceOnRandomPatterns) {
     ++checked;
     std::string got, want;
     if (!Agrees(bits, &got, &want)) {
-      ADD_FAILURE() << Hex(bits) << ": \"" << got << "\", expected \"" << want << "\" (seed "
-                    << seed << ")";
+      ADD_FAILURE() << Hex(bits) << ": \"" << got << "\", expected \"" << want << "\" (seed " << seed << ")";
       if (++failures == 20) break;
     }
   }

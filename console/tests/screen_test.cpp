@@ -51,8 +51,9 @@ TEST(ScreenMoves, EveryMoveReachesItsCellAsCheaplyAsAnAbsoluteOne) {
       for (int from_column = 1; from_column <= kWidth + 1; ++from_column) {
         for (int line = 1; line < kHeight; ++line) {
           for (int column = 1; column <= kWidth; ++column) {
-            SCOPED_TRACE(::testing::Message() << (relative ? "relative " : "") << "from (" << from_line << ", "
-                                              << from_column << ") to (" << line << ", " << column << ")");
+            SCOPED_TRACE(::testing::Message()
+                         << (relative ? "relative " : "") << "from (" << from_line << ", " << from_column
+                         << ") to (" << line << ", " << column << ")");
             Terminal term(kWidth, kHeight);
             Screen screen(kWidth, kHeight, {from_line, 1}, {Encoding::Utf8, false, relative});
             term.Write("\x1b[" + std::to_string(from_line) + ";1H");
@@ -343,7 +344,7 @@ TEST(Escapes, TheShapeGivenBack) {
   };
   const Case cases[] = {
       {2, true, false, "\x1b[2 q"},  {4, false, false, "\x1b[4 q"}, {0, true, false, "\x1b[0 q"},
-      {-1, true, false, "\x1b[0 q"}, {-1, false, false, ""},         {-1, true, true, "\x1b[?0c"},
+      {-1, true, false, "\x1b[0 q"}, {-1, false, false, ""},        {-1, true, true, "\x1b[?0c"},
       {-1, false, true, ""},
   };
   for (const Case& c : cases) {

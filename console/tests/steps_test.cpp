@@ -88,8 +88,8 @@ TEST_P(Steps, GiveWhatTheGuardedOperationGives) {
   EXPECT_EQ(after, kForeignControlWord) << "the caller's control word comes back";
   if (expected.fault == Fault::None) {
     ASSERT_FALSE(end.has_value()) << "faulted with " << static_cast<int>(end->code);
-    EXPECT_TRUE(SameBits(got, expected.value)) << static_cast<double>(got) << " against "
-                                               << static_cast<double>(expected.value);
+    EXPECT_TRUE(SameBits(got, expected.value))
+        << static_cast<double>(got) << " against " << static_cast<double>(expected.value);
   } else {
     ASSERT_TRUE(end.has_value()) << "no fault";
     EXPECT_EQ(end->kind, EndKind::Fatal);
@@ -115,26 +115,19 @@ INSTANTIATE_TEST_SUITE_P(
         StepCase{"StoreJustBelowTheLimit", Op::Store, 0x1p128L - 0x1p103L - 0x1p90L, 0},
         StepCase{"StoreTinyBecomesSubnormal", Op::Store, 0x1p-140L, 0},
         // Faults, ranked: invalid (Overflow) before division by zero.
-        StepCase{"ZeroByZero", Op::Div, 0.0L, 0.0L},
-        StepCase{"DivisionByZero", Op::Div, 1.0L, 0.0L},
-        StepCase{"NegativeByZero", Op::Div, -5.0L, 0.0L},
-        StepCase{"AddOverflows", Op::Add, kMax, kMax},
-        StepCase{"SubOverflows", Op::Sub, -kMax, kMax},
-        StepCase{"MulOverflows", Op::Mul, kMax, 2.0L},
+        StepCase{"ZeroByZero", Op::Div, 0.0L, 0.0L}, StepCase{"DivisionByZero", Op::Div, 1.0L, 0.0L},
+        StepCase{"NegativeByZero", Op::Div, -5.0L, 0.0L}, StepCase{"AddOverflows", Op::Add, kMax, kMax},
+        StepCase{"SubOverflows", Op::Sub, -kMax, kMax}, StepCase{"MulOverflows", Op::Mul, kMax, 2.0L},
         StepCase{"DivOverflows", Op::Div, kMax, 0.5L},
         StepCase{"StoreAtTheLimit", Op::Store, 0x1p128L - 0x1p103L, 0},
         StepCase{"StoreNegativeBeyond", Op::Store, -0x1p130L, 0},
         // The logarithm and the power, after steps that left x87 flags raised.
         StepCase{"LnOfAQuotient", Op::Ln, 600000.0L / 25000.0L + 1, 0},
-        StepCase{"LnNearOne", Op::Ln, 1.0L + 0x1p-40L, 0},
-        StepCase{"LnOfZero", Op::Ln, 0.0L, 0},
-        StepCase{"LnOfANegative", Op::Ln, -1.0L, 0},
-        StepCase{"SquareOfAWidth", Op::Pow, 100.0f, 2},
+        StepCase{"LnNearOne", Op::Ln, 1.0L + 0x1p-40L, 0}, StepCase{"LnOfZero", Op::Ln, 0.0L, 0},
+        StepCase{"LnOfANegative", Op::Ln, -1.0L, 0}, StepCase{"SquareOfAWidth", Op::Pow, 100.0f, 2},
         StepCase{"SquareOfANegativeWidth", Op::Pow, -37.5f, 2},
-        StepCase{"CubeOfANegative", Op::Pow, -3.0L, 3},
-        StepCase{"FractionalPower", Op::Pow, 2.0L, 0.5L},
-        StepCase{"ZeroToTheZero", Op::Pow, 0.0L, 0.0L},
-        StepCase{"ZeroToANegative", Op::Pow, 0.0L, -1.0L},
+        StepCase{"CubeOfANegative", Op::Pow, -3.0L, 3}, StepCase{"FractionalPower", Op::Pow, 2.0L, 0.5L},
+        StepCase{"ZeroToTheZero", Op::Pow, 0.0L, 0.0L}, StepCase{"ZeroToANegative", Op::Pow, 0.0L, -1.0L},
         StepCase{"NegativeToAFraction", Op::Pow, -2.0L, 0.5L},
         StepCase{"PowerOverflows", Op::Pow, 10.0L, 5000.0L},
         StepCase{"PowerUnderflowsToZero", Op::Pow, 10.0L, -5000.0L}),

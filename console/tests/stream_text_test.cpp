@@ -56,10 +56,12 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, StreamTexts,
     ::testing::Values(TextCase{"Ascii", " 4.795791E-04 "}, TextCase{"LongAscii", std::string(300, '7')},
                       // Control codes stay the bytes they are in the stream.
-                      TextCase{"ControlCodes", std::string("a\x01\x07\x1f\x7f" "b")},
+                      TextCase{"ControlCodes", std::string("a\x01\x07\x1f\x7f"
+                                                           "b")},
                       TextCase{"CyrillicAfterAscii", "12345678" + Utf8ToCp866("абвгдежз")},
                       TextCase{"AsciiAfterCyrillic", Utf8ToCp866("Ток к.з. I(A) ") + "1000"},
-                      TextCase{"EveryCode", [] {
+                      TextCase{"EveryCode",
+                               [] {
                                  std::string all;
                                  for (int c = 1; c < 256; ++c) all += static_cast<char>(c);
                                  return all;

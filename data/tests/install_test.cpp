@@ -35,8 +35,8 @@ class Installed : public ::testing::Test {
   static void SetUpTestSuite() {
     root_ = fs::path(::testing::TempDir()) / ("install_test_" + std::to_string(getpid()));
     fs::remove_all(root_);
-    std::string command = "DESTDIR='" + root_.string() + "' '" CMAKE_COMMAND "' --install '" BUILD_DIR
-                          "' --prefix /usr >/dev/null";
+    std::string command = "DESTDIR='" + root_.string() +
+                          "' '" CMAKE_COMMAND "' --install '" BUILD_DIR "' --prefix /usr >/dev/null";
     installed_ = std::system(command.c_str()) == 0;
   }
   static void TearDownTestSuite() {
@@ -71,14 +71,17 @@ TEST_F(Installed, DesktopEntryAndMetadataNameEachOther) {
   EXPECT_NE(entry.find("\nName=Cables\n"), std::string::npos) << entry;
   std::string metainfo = Read(Usr("share/metainfo/" + id + ".metainfo.xml"));
   EXPECT_NE(metainfo.find("<id>" + id + "</id>"), std::string::npos);
-  EXPECT_NE(metainfo.find("<launchable type=\"desktop-id\">" + id + ".desktop</launchable>"), std::string::npos);
+  EXPECT_NE(metainfo.find("<launchable type=\"desktop-id\">" + id + ".desktop</launchable>"),
+            std::string::npos);
   EXPECT_NE(metainfo.find("<release version=\"" PROJECT_VERSION "\""), std::string::npos);
 }
 
 // Each size is the window's 16- or 32-pixel image, whole pixels scaled up.
 TEST_F(Installed, IconsAreTheWindowsIconAtEverySize) {
-  const QImage small = QImage(QStringLiteral(SOURCE_DIR "/cable/icon/cable16.xpm")).convertToFormat(QImage::Format_ARGB32);
-  const QImage large = QImage(QStringLiteral(SOURCE_DIR "/cable/icon/cable32.xpm")).convertToFormat(QImage::Format_ARGB32);
+  const QImage small =
+      QImage(QStringLiteral(SOURCE_DIR "/cable/icon/cable16.xpm")).convertToFormat(QImage::Format_ARGB32);
+  const QImage large =
+      QImage(QStringLiteral(SOURCE_DIR "/cable/icon/cable32.xpm")).convertToFormat(QImage::Format_ARGB32);
   ASSERT_FALSE(small.isNull());
   ASSERT_FALSE(large.isNull());
   struct Size {

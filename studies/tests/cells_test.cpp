@@ -14,11 +14,11 @@ TEST(Headings, NamesInAnyCaseAndTheCyrillicLettersOfThePrompts) {
     std::optional<std::size_t> load, short_circuit;
   };
   const Case cases[] = {
-      {"S", 0, 0},        {"s", 0, 0},          {" R ", 1, 1},      {"l", 2, std::nullopt},
-      {"N", 3, {}},       {"P", 4, {}},         {"Р", 4, {}},       {"р", 4, {}},  // Cyrillic Р, р
-      {"A", 5, 3},        {"А", 5, 3},          {"а", 5, 3},        // Cyrillic А, а
-      {"I", {}, 2},       {"i", {}, 2},         {"I1", {}, {}},     {"SS", {}, {}},
-      {"", {}, {}},       {"Участок", {}, {}},  {"\tA\t", 5, 3},    {"A(м)", {}, {}},
+      {"S", 0, 0},  {"s", 0, 0},         {" R ", 1, 1},   {"l", 2, std::nullopt},
+      {"N", 3, {}}, {"P", 4, {}},        {"Р", 4, {}},    {"р", 4, {}},  // Cyrillic Р, р
+      {"A", 5, 3},  {"А", 5, 3},         {"а", 5, 3},                    // Cyrillic А, а
+      {"I", {}, 2}, {"i", {}, 2},        {"I1", {}, {}},  {"SS", {}, {}},
+      {"", {}, {}}, {"Участок", {}, {}}, {"\tA\t", 5, 3}, {"A(м)", {}, {}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(InputOfHeading(kLoadMode, c.heading), c.load) << c.heading;
@@ -51,13 +51,15 @@ TEST(Cells, ConvertedAsTheDialogueConvertsAnEntryLine) {
       {"&HFF", '.', CellFault::None, 255},
       {"&HFFFF", '.', CellFault::None, -1},
       {"7#", '.', CellFault::None, 7},
-      {"\t5", '.', CellFault::None, 5},        // Tab: blanks to the next stop
-      {"12\b3", '.', CellFault::None, 13},     // byte 8 deletes backwards, as in a batch
-      {"99\x1b" "4", '.', CellFault::None, 4}, // Esc erases the line
+      {"\t5", '.', CellFault::None, 5},     // Tab: blanks to the next stop
+      {"12\b3", '.', CellFault::None, 13},  // byte 8 deletes backwards, as in a batch
+      {"99\x1b"
+       "4",
+       '.', CellFault::None, 4},  // Esc erases the line
       {"5 м", '.', CellFault::Invalid, 0},
-      {"5\n", '.', CellFault::Invalid, 0},     // a line end inside a quoted cell
+      {"5\n", '.', CellFault::Invalid, 0},  // a line end inside a quoted cell
       {"5\r", '.', CellFault::Invalid, 0},
-      {"5\x03", '.', CellFault::Invalid, 0},   // the break key
+      {"5\x03", '.', CellFault::Invalid, 0},  // the break key
       // The line editor keeps 255 characters: the rest of a longer cell is refused.
       {"1" + std::string(254, ' ') + "2", '.', CellFault::None, 1},
       {std::string(300, '9'), '.', CellFault::Overflow, 0},

@@ -100,7 +100,8 @@ std::vector<PlotPoint> Falling() {
   return points;
 }
 
-const PlotText kText{"Опасное напряжение, режим нагрузки", "S = 0.01 См/м, R = 10 км", "Ширина сближения А, м", '.'};
+const PlotText kText{"Опасное напряжение, режим нагрузки", "S = 0.01 См/м, R = 10 км",
+                     "Ширина сближения А, м", '.'};
 
 TEST_F(PlotFile, IsWellFormedSvgWithCurvesGapsThresholdAndLabels) {
   std::string path = Write(RenderPlot(Falling(), kText));
@@ -118,7 +119,8 @@ TEST_F(PlotFile, IsWellFormedSvgWithCurvesGapsThresholdAndLabels) {
   // The 250 V line is horizontal and lies between the y ticks 200 and 400, a
   // quarter of the way up (labels stand 4 pixels below their line).
   double y = std::stod(XPath(path, "string(//*[@id=\"threshold\"]/@y1)"));
-  EXPECT_EQ(XPath(path, "string(//*[@id=\"threshold\"]/@y1)"), XPath(path, "string(//*[@id=\"threshold\"]/@y2)"));
+  EXPECT_EQ(XPath(path, "string(//*[@id=\"threshold\"]/@y1)"),
+            XPath(path, "string(//*[@id=\"threshold\"]/@y2)"));
   double y200 = std::stod(XPath(path, "string(//*[@id=\"y-ticks\"]/*[text()=\"200\"]/@y)")) - 4;
   double y400 = std::stod(XPath(path, "string(//*[@id=\"y-ticks\"]/*[text()=\"400\"]/@y)")) - 4;
   EXPECT_NEAR(y, y200 + (y400 - y200) / 4, 0.02);
@@ -129,8 +131,9 @@ TEST_F(PlotFile, IsWellFormedSvgWithCurvesGapsThresholdAndLabels) {
   EXPECT_EQ(XPath(path, "string(//*[@id=\"title\"])"), kText.title);
   EXPECT_EQ(count("//*[@id=\"faults\"]/*[local-name()=\"line\"]"), "2") << "one cross for the faulty row";
   std::string legend = XPath(path, "string(//*[@id=\"legend\"])");
-  for (const char* entry : {"U — кабель без металлической оболочки и брони", "U1 — в металлической оболочке без брони",
-                            "U2 — в металлической оболочке с броней", "250 В", "расчёт завершён ошибкой"}) {
+  for (const char* entry :
+       {"U — кабель без металлической оболочки и брони", "U1 — в металлической оболочке без брони",
+        "U2 — в металлической оболочке с броней", "250 В", "расчёт завершён ошибкой"}) {
     EXPECT_NE(legend.find(entry), std::string::npos) << entry;
   }
 }

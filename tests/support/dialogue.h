@@ -22,9 +22,12 @@ inline constexpr std::string_view kLabelK = "Коэф. уменьшения вл
 inline constexpr std::string_view kLabelI = "Результирующий нагрузочный ток I =";
 inline constexpr std::string_view kLabelI1 = "Эквивалентный влияющий ток I1 =";
 inline constexpr std::string_view kLabelM = "Взаимная индуктивность M =";
-inline constexpr std::string_view kLabelU = "Опасное напряжение для кабеля без металлической оболочки и брони U =";
-inline constexpr std::string_view kLabelU1 = "Опасное напряжение для кабеля в металлической оболочке без брони U1 =";
-inline constexpr std::string_view kLabelU2 = "Опасное напряжение для кабеля в металлической оболочке с броней U2 =";
+inline constexpr std::string_view kLabelU =
+    "Опасное напряжение для кабеля без металлической оболочки и брони U =";
+inline constexpr std::string_view kLabelU1 =
+    "Опасное напряжение для кабеля в металлической оболочке без брони U1 =";
+inline constexpr std::string_view kLabelU2 =
+    "Опасное напряжение для кабеля в металлической оболочке с броней U2 =";
 inline constexpr std::string_view kQuestion = "Считать при других исходных данных (1/0)?";
 inline constexpr std::string_view kReturnPrompt = "Press any key to return to system";
 

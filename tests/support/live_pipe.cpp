@@ -32,8 +32,7 @@ LivePipe::~LivePipe() {
   if (pid_ > 0 && !reaped_) {
     kill(-pid_, SIGKILL);
     kill(pid_, SIGKILL);
-    while (waitpid(pid_, &wstatus_, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(pid_, &wstatus_, 0) < 0 && errno == EINTR) {}
   }
   CloseFd(pidfd_);
 }

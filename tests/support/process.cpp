@@ -34,13 +34,11 @@ ExitStatus ExitStatus::FromWait(int wstatus) {
 
 std::string ExitStatus::Describe() const {
   switch (kind) {
-    case Kind::kExited:
-      return "exit " + std::to_string(code);
+    case Kind::kExited: return "exit " + std::to_string(code);
     case Kind::kSignaled:
       return "signal " + std::to_string(signal) + " (" + strsignal(signal) + ")" +
              (core_dumped ? ", core dumped" : "");
-    case Kind::kRunning:
-      break;
+    case Kind::kRunning: break;
   }
   return "still running";
 }
@@ -327,8 +325,8 @@ PipedResult RunDirect(const PipedOptions& options) {
   Pipe in, out, err, report;
   auto fail = [&](const std::string& what) {
     result.error = what + ": " + std::strerror(errno);
-    for (int* fd : {&child_in, &child_out, &in.r, &in.w, &out.r, &out.w, &err.r, &err.w,
-                    &report.r, &report.w})
+    for (int* fd :
+         {&child_in, &child_out, &in.r, &in.w, &out.r, &out.w, &err.r, &err.w, &report.r, &report.w})
       CloseFd(*fd);
     return result;
   };
@@ -392,9 +390,18 @@ PipedResult RunDirect(const PipedOptions& options) {
     pollfd fds[4];
     int n = 0;
     int i_in = -1, i_out = -1, i_err = -1;
-    if (in.w >= 0) { i_in = n; fds[n++] = {in.w, POLLOUT, 0}; }
-    if (out.r >= 0) { i_out = n; fds[n++] = {out.r, POLLIN, 0}; }
-    if (err.r >= 0) { i_err = n; fds[n++] = {err.r, POLLIN, 0}; }
+    if (in.w >= 0) {
+      i_in = n;
+      fds[n++] = {in.w, POLLOUT, 0};
+    }
+    if (out.r >= 0) {
+      i_out = n;
+      fds[n++] = {out.r, POLLIN, 0};
+    }
+    if (err.r >= 0) {
+      i_err = n;
+      fds[n++] = {err.r, POLLIN, 0};
+    }
     if (pidfd >= 0 && !reaped) fds[n++] = {pidfd, POLLIN, 0};
     // Without a pidfd, look at the child every few milliseconds. Once it has
     // ended, a descendant holding the pipes open gets a short grace only.
@@ -404,8 +411,7 @@ PipedResult RunDirect(const PipedOptions& options) {
     if (ready == 0 && reaped) break;
 
     if (i_in >= 0 && fds[i_in].revents) {
-      ssize_t w = write(in.w, options.input.bytes.data() + written,
-                        options.input.bytes.size() - written);
+      ssize_t w = write(in.w, options.input.bytes.data() + written, options.input.bytes.size() - written);
       if (w > 0) written += static_cast<std::size_t>(w);
       if ((w < 0 && errno != EAGAIN && errno != EINTR) || written == options.input.bytes.size())
         CloseFd(in.w);
@@ -413,8 +419,10 @@ PipedResult RunDirect(const PipedOptions& options) {
     auto drain = [&](int idx, int& fd, std::string& into) {
       if (idx < 0 || !fds[idx].revents) return;
       ssize_t r = read(fd, buf, sizeof buf);
-      if (r > 0) into.append(buf, static_cast<std::size_t>(r));
-      else if (r == 0 || (errno != EAGAIN && errno != EINTR)) CloseFd(fd);
+      if (r > 0)
+        into.append(buf, static_cast<std::size_t>(r));
+      else if (r == 0 || (errno != EAGAIN && errno != EINTR))
+        CloseFd(fd);
     };
     drain(i_out, out.r, result.out);
     drain(i_err, err.r, result.err);
@@ -426,8 +434,7 @@ PipedResult RunDirect(const PipedOptions& options) {
       result.timed_out = true;
       if (options.detach) kill(-pid, SIGKILL);
       kill(pid, SIGKILL);
-      while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
-      }
+      while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {}
       reaped = true;
     }
   }

@@ -55,7 +55,7 @@ struct Environment {
 
 // Where a child's standard input comes from in RunPiped.
 struct PipedInput {
-  std::string bytes{};              // written to a pipe, which is then closed
+  std::string bytes{};                // written to a pipe, which is then closed
   std::optional<std::string> file{};  // or: opened read-only as the standard input
 };
 
@@ -93,8 +93,7 @@ PipedResult RunPiped(const PipedOptions& options);
 void SetProgramRunner(std::vector<std::string> prefix, bool crlf_line_ends);
 
 // Shorthand: the program with the given standard input bytes.
-PipedResult RunPiped(std::vector<std::string> argv, std::string input,
-                     Environment env = {});
+PipedResult RunPiped(std::vector<std::string> argv, std::string input, Environment env = {});
 
 // Bytes shown with C escapes, for failure messages ("a\r\n\x07").
 std::string Escaped(std::string_view bytes);
@@ -104,12 +103,12 @@ namespace detail {
 // Everything the child needs, built before fork so that the child only calls
 // async-signal-safe functions between fork and exec.
 struct ExecPlan {
-  std::string path;                // resolved program file
-  std::vector<std::string> argv;   // owned strings
-  std::vector<std::string> envp;   // "NAME=value"
-  std::vector<char*> argv_ptrs;    // null-terminated views of the above
+  std::string path;               // resolved program file
+  std::vector<std::string> argv;  // owned strings
+  std::vector<std::string> envp;  // "NAME=value"
+  std::vector<char*> argv_ptrs;   // null-terminated views of the above
   std::vector<char*> envp_ptrs;
-  std::string error;               // non-empty: cannot be started
+  std::string error;  // non-empty: cannot be started
 };
 ExecPlan MakeExecPlan(const std::vector<std::string>& argv, const Environment& env);
 

@@ -136,7 +136,8 @@ void Cpr() {
   }
   int row = 0, col = 0;
   if (std::sscanf(reply.c_str(), "\x1b[%d;%dR", &row, &col) == 2) {
-    Report("cpr=" + std::to_string(row) + ";" + std::to_string(col) + (ahead.empty() ? "" : " ahead=" + ahead));
+    Report("cpr=" + std::to_string(row) + ";" + std::to_string(col) +
+           (ahead.empty() ? "" : " ahead=" + ahead));
   } else {
     Report("cpr=none" + (ahead.empty() ? "" : " ahead=" + ahead));
   }

@@ -104,7 +104,7 @@ struct VTermCallbacks {
       case VTERM_PROP_CURSORVISIBLE: s.cursor_visible_ = val->boolean; break;
       case VTERM_PROP_CURSORBLINK: s.cursor_blink_ = val->boolean; break;
       case VTERM_PROP_CURSORSHAPE:
-        s.cursor_shape_ = val->number == VTERM_PROP_CURSORSHAPE_UNDERLINE ? CursorShape::kUnderline
+        s.cursor_shape_ = val->number == VTERM_PROP_CURSORSHAPE_UNDERLINE  ? CursorShape::kUnderline
                           : val->number == VTERM_PROP_CURSORSHAPE_BAR_LEFT ? CursorShape::kBarLeft
                                                                            : CursorShape::kBlock;
         break;
@@ -125,8 +125,8 @@ struct VTermCallbacks {
     return 1;
   }
 
-  static int Csi(const char* leader, const long args[], int argcount, const char* intermed,
-                 char command, void* user) {
+  static int Csi(const char* leader, const long args[], int argcount, const char* intermed, char command,
+                 void* user) {
     PtySession& s = S(user);
     bool plain = (!leader || !*leader) && (!intermed || !*intermed);
     if (plain && command == 'r') {  // DECSTBM
@@ -152,24 +152,24 @@ struct VTermCallbacks {
 namespace {
 
 const VTermScreenCallbacks kScreenCallbacks = {
-    nullptr,                      // damage
-    nullptr,                      // moverect
-    nullptr,                      // movecursor
+    nullptr,                       // damage
+    nullptr,                       // moverect
+    nullptr,                       // movecursor
     &VTermCallbacks::SetTermProp,  // settermprop
     &VTermCallbacks::Bell,         // bell
-    nullptr,                      // resize
+    nullptr,                       // resize
     &VTermCallbacks::PushLine,     // sb_pushline
-    nullptr,                      // sb_popline
+    nullptr,                       // sb_popline
 };
 
 const VTermParserCallbacks kParserCallbacks = {
-    nullptr,                 // text
-    nullptr,                 // control
+    nullptr,                  // text
+    nullptr,                  // control
     &VTermCallbacks::Escape,  // escape
     &VTermCallbacks::Csi,     // csi
-    nullptr,                 // osc
-    nullptr,                 // dcs
-    nullptr,                 // resize
+    nullptr,                  // osc
+    nullptr,                  // dcs
+    nullptr,                  // resize
 };
 
 Environment MergedEnvironment(const Environment& user) {
@@ -210,8 +210,7 @@ PtySession::~PtySession() {
     kill(-child_pid_, SIGKILL);
     kill(child_pid_, SIGKILL);
     int ws;
-    while (waitpid(child_pid_, &ws, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(child_pid_, &ws, 0) < 0 && errno == EINTR) {}
   }
   CloseFd(pidfd_);
   CloseFd(stdin_pipe_);
@@ -282,34 +281,55 @@ void PtySession::Feed(std::string_view bytes) {
   };
   if (options_.stdin_mode == Stream::kPipe) {
     int p[2];
-    if (pipe2(p, O_CLOEXEC) != 0) { cleanup(); return fail("pipe"); }
+    if (pipe2(p, O_CLOEXEC) != 0) {
+      cleanup();
+      return fail("pipe");
+    }
     in_r = p[0];
     stdin_pipe_ = p[1];
     child_in = in_r;
   } else if (options_.stdin_mode == Stream::kFile) {
     in_r = open(options_.stdin_file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in_r < 0) { cleanup(); return fail("cannot open " + options_.stdin_file); }
+    if (in_r < 0) {
+      cleanup();
+      return fail("cannot open " + options_.stdin_file);
+    }
     child_in = in_r;
   }
   if (options_.stdout_mode == Stream::kPipe) {
     int p[2];
-    if (pipe2(p, O_CLOEXEC) != 0) { cleanup(); return fail("pipe"); }
+    if (pipe2(p, O_CLOEXEC) != 0) {
+      cleanup();
+      return fail("pipe");
+    }
     stdout_pipe_ = p[0];
     out_w = p[1];
     child_out = out_w;
   } else if (options_.stdout_mode == Stream::kFile) {
     out_w = open(options_.stdout_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (out_w < 0) { cleanup(); return fail("cannot create " + options_.stdout_file); }
+    if (out_w < 0) {
+      cleanup();
+      return fail("cannot create " + options_.stdout_file);
+    }
     child_out = out_w;
   }
 
   int report[2];
-  if (pipe2(report, O_CLOEXEC) != 0) { cleanup(); return fail("pipe"); }
+  if (pipe2(report, O_CLOEXEC) != 0) {
+    cleanup();
+    return fail("pipe");
+  }
   int pid_pipe[2] = {-1, -1};
-  if (job && pipe2(pid_pipe, O_CLOEXEC) != 0) { cleanup(); return fail("pipe"); }
+  if (job && pipe2(pid_pipe, O_CLOEXEC) != 0) {
+    cleanup();
+    return fail("pipe");
+  }
 
   pid_t pid = fork();
-  if (pid < 0) { cleanup(); return fail("fork"); }
+  if (pid < 0) {
+    cleanup();
+    return fail("fork");
+  }
   if (pid == 0) {
     setsid();
     ioctl(slave, TIOCSCTTY, 0);
@@ -338,8 +358,10 @@ void PtySession::Feed(std::string_view bytes) {
       pollfd p{pid_pipe[0], POLLIN, 0};
       if (poll(&p, 1, deadline.PollTimeout()) <= 0) continue;
       ssize_t n = read(pid_pipe[0], buf, sizeof buf);
-      if (n > 0) text.append(buf, static_cast<std::size_t>(n));
-      else if (n == 0 || errno != EINTR) break;
+      if (n > 0)
+        text.append(buf, static_cast<std::size_t>(n));
+      else if (n == 0 || errno != EINTR)
+        break;
     }
     close(pid_pipe[0]);
     program_pid_ = static_cast<pid_t>(std::atoi(text.c_str()));
@@ -405,9 +427,18 @@ bool PtySession::Step(int timeout_ms) {
     i_master = n;
     fds[n++] = {master_, static_cast<short>(POLLIN | (to_master_.empty() ? 0 : POLLOUT)), 0};
   }
-  if (stdin_pipe_ >= 0) { i_in = n; fds[n++] = {stdin_pipe_, POLLOUT, 0}; }
-  if (stdout_pipe_ >= 0) { i_out = n; fds[n++] = {stdout_pipe_, POLLIN, 0}; }
-  if (pidfd_ >= 0 && !reaped_) { i_pid = n; fds[n++] = {pidfd_, POLLIN, 0}; }
+  if (stdin_pipe_ >= 0) {
+    i_in = n;
+    fds[n++] = {stdin_pipe_, POLLOUT, 0};
+  }
+  if (stdout_pipe_ >= 0) {
+    i_out = n;
+    fds[n++] = {stdout_pipe_, POLLIN, 0};
+  }
+  if (pidfd_ >= 0 && !reaped_) {
+    i_pid = n;
+    fds[n++] = {pidfd_, POLLIN, 0};
+  }
   // Without a pidfd the end of the child is looked for every few milliseconds.
   if (!reaped_ && pidfd_ < 0 && child_pid_ > 0) timeout_ms = std::min(timeout_ms, 5);
   int ready = poll(fds, static_cast<nfds_t>(n), std::max(timeout_ms, 0));
@@ -435,8 +466,10 @@ bool PtySession::Step(int timeout_ms) {
     }
     if (i_out >= 0 && fds[i_out].revents) {
       ssize_t r = read(stdout_pipe_, buf, sizeof buf);
-      if (r > 0) stdout_.append(buf, static_cast<std::size_t>(r));
-      else if (r == 0 || (errno != EAGAIN && errno != EINTR)) CloseFd(stdout_pipe_);
+      if (r > 0)
+        stdout_.append(buf, static_cast<std::size_t>(r));
+      else if (r == 0 || (errno != EAGAIN && errno != EINTR))
+        CloseFd(stdout_pipe_);
       moved = true;
     }
     if (i_pid >= 0 && fds[i_pid].revents) moved = true;
@@ -471,32 +504,31 @@ void PtySession::Pump(Millis duration) {
 ::testing::AssertionResult PtySession::Type(std::string_view bytes, Millis timeout) {
   if (child_pid_ <= 0) return ::testing::AssertionFailure() << "Type() before Start()";
   if (reaped_ && master_eof_)
-    return ::testing::AssertionFailure() << "Type() after the program ended (" << status_ << ")\n"
-                                         << Dump();
+    return ::testing::AssertionFailure() << "Type() after the program ended (" << status_ << ")\n" << Dump();
   to_master_.append(bytes);
   FlushToMaster();
   Deadline deadline(timeout);
   while (!to_master_.empty()) {
     if (deadline.Passed() || master_eof_)
       return ::testing::AssertionFailure()
-             << (master_eof_ ? "the terminal closed" : "the program did not read its keys")
-             << " with " << to_master_.size() << " bytes unwritten\n"
+             << (master_eof_ ? "the terminal closed" : "the program did not read its keys") << " with "
+             << to_master_.size() << " bytes unwritten\n"
              << Dump();
     Step(deadline.PollTimeout(50));
   }
   return ::testing::AssertionSuccess();
 }
 
-::testing::AssertionResult PtySession::WaitUntil(const std::function<bool()>& predicate,
-                                                 Millis timeout, std::string_view what) {
+::testing::AssertionResult PtySession::WaitUntil(const std::function<bool()>& predicate, Millis timeout,
+                                                 std::string_view what) {
   Deadline deadline(timeout);
   while (true) {
     if (predicate()) return ::testing::AssertionSuccess();
     if (reaped_) {
       Drain();
       if (predicate()) return ::testing::AssertionSuccess();
-      return ::testing::AssertionFailure() << "the program ended (" << status_ << ") before "
-                                           << what << "\n" << Dump();
+      return ::testing::AssertionFailure() << "the program ended (" << status_ << ") before " << what << "\n"
+                                           << Dump();
     }
     if (deadline.Passed())
       return ::testing::AssertionFailure()
@@ -511,11 +543,10 @@ void PtySession::Pump(Millis duration) {
                    "the text \"" + std::string(text) + "\" on the screen");
 }
 
-::testing::AssertionResult PtySession::WaitForRaw(std::string_view bytes, std::size_t mark,
-                                                  Millis timeout) {
-  return WaitUntil(
-      [&] { return raw_.find(bytes, std::min(mark, raw_.size())) != std::string::npos; }, timeout,
-      "the bytes \"" + Escaped(bytes) + "\" in the output after byte " + std::to_string(mark));
+::testing::AssertionResult PtySession::WaitForRaw(std::string_view bytes, std::size_t mark, Millis timeout) {
+  return WaitUntil([&] { return raw_.find(bytes, std::min(mark, raw_.size())) != std::string::npos; },
+                   timeout,
+                   "the bytes \"" + Escaped(bytes) + "\" in the output after byte " + std::to_string(mark));
 }
 
 ::testing::AssertionResult PtySession::WaitForQuiet(Millis quiet, Millis timeout) {
@@ -535,8 +566,9 @@ void PtySession::Pump(Millis duration) {
     }
     if (!moved) return ::testing::AssertionSuccess();
     if (deadline.Passed())
-      return ::testing::AssertionFailure() << "output did not stop for " << quiet.count()
-                                           << " ms within " << timeout.count() << " ms\n" << Dump();
+      return ::testing::AssertionFailure()
+             << "output did not stop for " << quiet.count() << " ms within " << timeout.count() << " ms\n"
+             << Dump();
   }
 }
 
@@ -574,7 +606,10 @@ std::string PtySession::Dump() const {
   os << "screen " << rows_ << "x" << cols_ << ", cursor " << Cursor()
      << (cursor_visible_ ? " visible " : " hidden ") << cursor_shape_ << ", bells " << bells_
      << ", scrolling region " << region_ << ", " << raw_.size() << " bytes received, program "
-     << (reaped_ ? status_.Describe() : stopped_ ? "stopped" : "running") << "\n";
+     << (reaped_    ? status_.Describe()
+         : stopped_ ? "stopped"
+                    : "running")
+     << "\n";
   int last = rows_;
   while (last > 0 && Line(last).empty()) --last;
   for (int r = 1; r <= last; ++r) os << (r < 10 ? " " : "") << r << "|" << Line(r) << "\n";
@@ -626,11 +661,11 @@ bool PtySession::Signal(int sig) {
     TryReap(true);
     if (stopped_) return ::testing::AssertionSuccess();
     if (reaped_)
-      return ::testing::AssertionFailure() << "the program ended (" << status_
-                                           << ") instead of stopping\n" << Dump();
+      return ::testing::AssertionFailure() << "the program ended (" << status_ << ") instead of stopping\n"
+                                           << Dump();
     if (deadline.Passed())
-      return ::testing::AssertionFailure() << "the program did not stop within " << timeout.count()
-                                           << " ms\n" << Dump();
+      return ::testing::AssertionFailure() << "the program did not stop within " << timeout.count() << " ms\n"
+                                           << Dump();
     // A stop wakes no descriptor: look every few milliseconds.
     Step(deadline.PollTimeout(5));
   }
@@ -652,8 +687,7 @@ struct FlagName {
 void DescribeFlags(std::ostream& os, const char* field, tcflag_t expected, tcflag_t actual,
                    std::initializer_list<FlagName> names) {
   if (expected == actual) return;
-  os << "\n  " << field << ": expected 0x" << std::hex << expected << ", actual 0x" << actual
-     << std::dec;
+  os << "\n  " << field << ": expected 0x" << std::hex << expected << ", actual 0x" << actual << std::dec;
   tcflag_t diff = expected ^ actual;
   for (const auto& f : names) {
     if (diff & f.bit) {
@@ -669,22 +703,43 @@ void DescribeFlags(std::ostream& os, const char* field, tcflag_t expected, tcfla
 ::testing::AssertionResult SameTermios(const termios& e, const termios& a) {
   std::ostringstream os;
   DescribeFlags(os, "c_iflag", e.c_iflag, a.c_iflag,
-                {{IGNBRK, "IGNBRK"}, {BRKINT, "BRKINT"}, {IGNPAR, "IGNPAR"}, {PARMRK, "PARMRK"},
-                 {INPCK, "INPCK"}, {ISTRIP, "ISTRIP"}, {INLCR, "INLCR"}, {IGNCR, "IGNCR"},
-                 {ICRNL, "ICRNL"}, {IXON, "IXON"}, {IXANY, "IXANY"}, {IXOFF, "IXOFF"},
-                 {IMAXBEL, "IMAXBEL"}, {IUTF8, "IUTF8"}});
+                {{IGNBRK, "IGNBRK"},
+                 {BRKINT, "BRKINT"},
+                 {IGNPAR, "IGNPAR"},
+                 {PARMRK, "PARMRK"},
+                 {INPCK, "INPCK"},
+                 {ISTRIP, "ISTRIP"},
+                 {INLCR, "INLCR"},
+                 {IGNCR, "IGNCR"},
+                 {ICRNL, "ICRNL"},
+                 {IXON, "IXON"},
+                 {IXANY, "IXANY"},
+                 {IXOFF, "IXOFF"},
+                 {IMAXBEL, "IMAXBEL"},
+                 {IUTF8, "IUTF8"}});
   DescribeFlags(os, "c_oflag", e.c_oflag, a.c_oflag,
-                {{OPOST, "OPOST"}, {ONLCR, "ONLCR"}, {OCRNL, "OCRNL"}, {ONOCR, "ONOCR"},
-                 {ONLRET, "ONLRET"}});
+                {{OPOST, "OPOST"}, {ONLCR, "ONLCR"}, {OCRNL, "OCRNL"}, {ONOCR, "ONOCR"}, {ONLRET, "ONLRET"}});
   DescribeFlags(os, "c_cflag", e.c_cflag, a.c_cflag,
-                {{CSIZE, "CSIZE"}, {CSTOPB, "CSTOPB"}, {CREAD, "CREAD"}, {PARENB, "PARENB"},
-                 {HUPCL, "HUPCL"}, {CLOCAL, "CLOCAL"}});
+                {{CSIZE, "CSIZE"},
+                 {CSTOPB, "CSTOPB"},
+                 {CREAD, "CREAD"},
+                 {PARENB, "PARENB"},
+                 {HUPCL, "HUPCL"},
+                 {CLOCAL, "CLOCAL"}});
   DescribeFlags(os, "c_lflag", e.c_lflag, a.c_lflag,
-                {{ISIG, "ISIG"}, {ICANON, "ICANON"}, {ECHO, "ECHO"}, {ECHOE, "ECHOE"},
-                 {ECHOK, "ECHOK"}, {ECHONL, "ECHONL"}, {NOFLSH, "NOFLSH"}, {TOSTOP, "TOSTOP"},
-                 {ECHOCTL, "ECHOCTL"}, {ECHOKE, "ECHOKE"}, {IEXTEN, "IEXTEN"}});
-  static const char* const kCcNames[] = {"VINTR", "VQUIT", "VERASE", "VKILL", "VEOF", "VTIME",
-                                         "VMIN", "VSWTC", "VSTART", "VSTOP", "VSUSP", "VEOL",
+                {{ISIG, "ISIG"},
+                 {ICANON, "ICANON"},
+                 {ECHO, "ECHO"},
+                 {ECHOE, "ECHOE"},
+                 {ECHOK, "ECHOK"},
+                 {ECHONL, "ECHONL"},
+                 {NOFLSH, "NOFLSH"},
+                 {TOSTOP, "TOSTOP"},
+                 {ECHOCTL, "ECHOCTL"},
+                 {ECHOKE, "ECHOKE"},
+                 {IEXTEN, "IEXTEN"}});
+  static const char* const kCcNames[] = {"VINTR",    "VQUIT",    "VERASE",  "VKILL",  "VEOF",  "VTIME",
+                                         "VMIN",     "VSWTC",    "VSTART",  "VSTOP",  "VSUSP", "VEOL",
                                          "VREPRINT", "VDISCARD", "VWERASE", "VLNEXT", "VEOL2"};
   for (int i = 0; i < NCCS; ++i) {
     if (e.c_cc[i] == a.c_cc[i]) continue;

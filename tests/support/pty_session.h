@@ -134,8 +134,7 @@ class PtySession {
                                         Millis timeout = kDefaultTimeout);
   // Pumps until nothing has arrived for `quiet` (e.g. to check that a key
   // produced no more output), at most `timeout`.
-  ::testing::AssertionResult WaitForQuiet(Millis quiet = Millis{100},
-                                          Millis timeout = kDefaultTimeout);
+  ::testing::AssertionResult WaitForQuiet(Millis quiet = Millis{100}, Millis timeout = kDefaultTimeout);
 
   // --- The emulated screen ---------------------------------------------------
 
@@ -210,8 +209,8 @@ class PtySession {
   int rows_, cols_;
   std::unique_ptr<VTermParts> vt_;
   int master_ = -1;
-  int stdin_pipe_ = -1;    // our end: bytes to write to the program's stdin
-  int stdout_pipe_ = -1;   // our end: the program's stdout
+  int stdin_pipe_ = -1;   // our end: bytes to write to the program's stdin
+  int stdout_pipe_ = -1;  // our end: the program's stdout
   std::size_t stdin_written_ = 0;
   pid_t child_pid_ = -1;    // the process we forked (the leader in job-control mode)
   pid_t program_pid_ = -1;  // the program itself

@@ -30,7 +30,8 @@ std::wstring ProgramPath(const char* built) {
 
 std::string Utf8(const std::wstring& w) {
   if (w.empty()) return {};
-  int n = ::WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
+  int n =
+      ::WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
   std::string out(static_cast<std::size_t>(n), '\0');
   ::WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), out.data(), n, nullptr, nullptr);
   return out;
@@ -67,11 +68,12 @@ class ConsoleRun : public ::testing::Test {
       ::FreeConsole();
       ASSERT_TRUE(::AllocConsole()) << "no console: " << ::GetLastError();
       SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-      in_ = ::CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
-                          OPEN_EXISTING, 0, nullptr);
-      out_ = ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
-                           OPEN_EXISTING, 0, nullptr);
-      if (out_ != INVALID_HANDLE_VALUE && in_ != INVALID_HANDLE_VALUE && ::GetConsoleScreenBufferInfo(out_, &info))
+      in_ = ::CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                          &inherit, OPEN_EXISTING, 0, nullptr);
+      out_ = ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                           &inherit, OPEN_EXISTING, 0, nullptr);
+      if (out_ != INVALID_HANDLE_VALUE && in_ != INVALID_HANDLE_VALUE &&
+          ::GetConsoleScreenBufferInfo(out_, &info))
         break;
       ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the console has no screen buffer";
       if (in_ != INVALID_HANDLE_VALUE) ::CloseHandle(in_);
@@ -104,8 +106,8 @@ class ConsoleRun : public ::testing::Test {
     si.hStdOutput = out_;
     si.hStdError = out_;
     std::wstring command = L"\"" + ProgramPath(program) + L"\"";
-    ASSERT_TRUE(::CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_NEW_PROCESS_GROUP, nullptr,
-                                 nullptr, &si, &process_))
+    ASSERT_TRUE(::CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_NEW_PROCESS_GROUP,
+                                 nullptr, nullptr, &si, &process_))
         << "cannot start " << program << ": " << ::GetLastError();
   }
 
@@ -246,22 +248,26 @@ TEST_P(Editing, TheKeysOfTheConsoleEditTheEntry) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, Editing,
-    ::testing::Values(
-        EditCase{"Left, Insert, Home, Delete, End, Backspace",
-                 {Char('1'), Char('2'), Char('3'), Special(VK_LEFT), Special(VK_LEFT), Special(VK_INSERT), Char('9'),
-                  Special(VK_HOME), Special(VK_DELETE), Special(VK_END), kBackspace},
-                 "92"},
-        EditCase{"Esc erases the line", {Char('1'), Char('2'), kEsc, Char('5')}, "5"},
-        EditCase{"Ctrl+Left goes back a word, overwrite replaces",
-                 {Char('1'), Char('2'), Char(' '), Char('3'), Char('4'), Special(VK_LEFT, ENHANCED_KEY | LEFT_CTRL_PRESSED),
-                  Char('x')},
-                 "12 x4"},
-        EditCase{"Ctrl+End deletes to the end",
-                 {Char('1'), Char('2'), Char('3'), Special(VK_HOME), Special(VK_RIGHT),
-                  Special(VK_END, ENHANCED_KEY | LEFT_CTRL_PRESSED)},
-                 "1"},
-        EditCase{"Cyrillic typed, Tab to the next multiple of 8", {Char(L'ж'), Char(L'Я'), {VK_TAB, L'\t'}}, "жЯ      "},
-        EditCase{"the keypad without Num Lock moves", {Char('1'), Char('2'), Special(VK_LEFT, 0), Char('5')}, "15"}),
+    ::testing::Values(EditCase{"Left, Insert, Home, Delete, End, Backspace",
+                               {Char('1'), Char('2'), Char('3'), Special(VK_LEFT), Special(VK_LEFT),
+                                Special(VK_INSERT), Char('9'), Special(VK_HOME), Special(VK_DELETE),
+                                Special(VK_END), kBackspace},
+                               "92"},
+                      EditCase{"Esc erases the line", {Char('1'), Char('2'), kEsc, Char('5')}, "5"},
+                      EditCase{"Ctrl+Left goes back a word, overwrite replaces",
+                               {Char('1'), Char('2'), Char(' '), Char('3'), Char('4'),
+                                Special(VK_LEFT, ENHANCED_KEY | LEFT_CTRL_PRESSED), Char('x')},
+                               "12 x4"},
+                      EditCase{"Ctrl+End deletes to the end",
+                               {Char('1'), Char('2'), Char('3'), Special(VK_HOME), Special(VK_RIGHT),
+                                Special(VK_END, ENHANCED_KEY | LEFT_CTRL_PRESSED)},
+                               "1"},
+                      EditCase{"Cyrillic typed, Tab to the next multiple of 8",
+                               {Char(L'ж'), Char(L'Я'), {VK_TAB, L'\t'}},
+                               "жЯ      "},
+                      EditCase{"the keypad without Num Lock moves",
+                               {Char('1'), Char('2'), Special(VK_LEFT, 0), Char('5')},
+                               "15"}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 TEST_F(ConsoleRun, CtrlCBreaksAndTheReturnPromptWaitsForAKey) {
@@ -272,7 +278,8 @@ TEST_F(ConsoleRun, CtrlCBreaksAndTheReturnPromptWaitsForAKey) {
   EXPECT_EQ(Line(1), kPromptS + "42*Break*");
   // Keys are taken until one ends the wait (those of the short pause are dropped).
   auto deadline = std::chrono::steady_clock::now() + kTimeout;
-  while (::WaitForSingleObject(process_.hProcess, 100) == WAIT_TIMEOUT && std::chrono::steady_clock::now() < deadline)
+  while (::WaitForSingleObject(process_.hProcess, 100) == WAIT_TIMEOUT &&
+         std::chrono::steady_clock::now() < deadline)
     Type("x");
   EXPECT_EQ(WaitForExit(), 0u);
   ExpectConsoleGivenBack();
@@ -290,7 +297,8 @@ TEST_F(ConsoleRun, CtrlBreakRecordBreaks) {
   ASSERT_TRUE(WaitForLine(3, "Press any key to return to system"));
   EXPECT_EQ(Line(2), kPromptR + "7*Break*");
   auto deadline = std::chrono::steady_clock::now() + kTimeout;
-  while (::WaitForSingleObject(process_.hProcess, 100) == WAIT_TIMEOUT && std::chrono::steady_clock::now() < deadline)
+  while (::WaitForSingleObject(process_.hProcess, 100) == WAIT_TIMEOUT &&
+         std::chrono::steady_clock::now() < deadline)
     Type("x");
   EXPECT_EQ(WaitForExit(), 0u);
   ExpectConsoleGivenBack();
@@ -300,13 +308,15 @@ TEST_F(ConsoleRun, FatalErrorAfterTheFunctionKeyLineGivesTheScreenBack) {
   Start(LOADCALC_PATH);
   ASSERT_TRUE(WaitForLine(1, "Проводимость грунта S(См/м)"));
   Type({Ctrl('T')});
-  ASSERT_TRUE(WaitUntil([&] { return Line(height_).starts_with("1       2       3"); }, "the function-key line"));
+  ASSERT_TRUE(
+      WaitUntil([&] { return Line(height_).starts_with("1       2       3"); }, "the function-key line"));
   Type("0.01\r10\r0\r5\r2\r100\r");
   ASSERT_TRUE(WaitForLine(10, "Press any key to return to system"));
   EXPECT_EQ(Line(7), "");
   EXPECT_EQ(Line(8), "Division by zero in module LOADCALC at address 0003:" + Line(8).substr(52));
   auto deadline = std::chrono::steady_clock::now() + kTimeout;
-  while (::WaitForSingleObject(process_.hProcess, 100) == WAIT_TIMEOUT && std::chrono::steady_clock::now() < deadline)
+  while (::WaitForSingleObject(process_.hProcess, 100) == WAIT_TIMEOUT &&
+         std::chrono::steady_clock::now() < deadline)
     Type("x");
   EXPECT_EQ(WaitForExit(), 255u);
   EXPECT_EQ(Line(height_), "") << "the function-key line is blanked";
@@ -322,8 +332,9 @@ TEST_F(ConsoleRun, TheRegionScrollsAndTheBottomLineStays) {
   Type("0.01\r10\r1000\r100\r1");
   Type("0.01\r10\r1000\r100\r1");
   Type("0.01\r10\r1000\r100\r1");
-  ASSERT_TRUE(WaitUntil([&] { return Line(height_ - 1).ends_with(kQuestion + kPromptS.substr(0, kPromptS.size() - 1)); },
-                        "the fourth prompt at the bottom of the region"));
+  ASSERT_TRUE(WaitUntil(
+      [&] { return Line(height_ - 1).ends_with(kQuestion + kPromptS.substr(0, kPromptS.size() - 1)); },
+      "the fourth prompt at the bottom of the region"));
   EXPECT_TRUE(Line(height_).starts_with("1       2       3")) << Screen();
   EXPECT_EQ(Line(height_ - 2), "(B)") << Screen();
 }
