@@ -1026,7 +1026,8 @@ TEST(DumbTerminal, ALineTerminalDialogue) {
   ASSERT_TRUE(
       s.Type("12\x7f"
              "3\r"));  // the terminal's own erase key
-  ASSERT_TRUE(s.WaitForText(" 13"));
+  // The line of the result, not the echoed entry, which has " 13" in it too.
+  ASSERT_TRUE(s.WaitUntil([&] { return s.Line(3) == " 13"; }));
   ASSERT_TRUE(s.Type("0\r"));
   ASSERT_TRUE(s.WaitForText(" 48"));
   ASSERT_TRUE(s.Type("abc\r"));
