@@ -48,19 +48,6 @@ bool FindSpecial(std::uint16_t code, SpecialKey& key) {
   return false;
 }
 
-// As the terminal decoder names the Ctrl forms.
-SpecialKey WithCtrl(SpecialKey key) {
-  switch (key) {
-    case Left: return CtrlLeft;
-    case Right: return CtrlRight;
-    case Home: return CtrlHome;
-    case End: return CtrlEnd;
-    case PageUp: return CtrlPageUp;
-    case PageDown: return CtrlPageDown;
-    default: return Other;
-  }
-}
-
 bool IsHighSurrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
 bool IsLowSurrogate(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 

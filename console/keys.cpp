@@ -150,19 +150,6 @@ constexpr NumberKey kNumberKeys[] = {
     {24, F12},      // kf12
 };
 
-// The key with Ctrl held, where it has one of its own.
-SpecialKey WithCtrl(SpecialKey key) {
-  switch (key) {
-    case Left: return CtrlLeft;
-    case Right: return CtrlRight;
-    case Home: return CtrlHome;
-    case End: return CtrlEnd;
-    case PageUp: return CtrlPageUp;
-    case PageDown: return CtrlPageDown;
-    default: return Other;
-  }
-}
-
 Key Modified(Key key, int modifier) {
   if (modifier == kPlain) return key;
   if (modifier == kCtrl && !key.IsChar()) return S(WithCtrl(key.special));
@@ -356,6 +343,20 @@ Decoded Decode(std::string_view in, bool final, Encoding encoding) {
 }
 
 }  // namespace
+
+// The key with Ctrl held, where it has one of its own.
+SpecialKey WithCtrl(SpecialKey key) {
+  using enum SpecialKey;
+  switch (key) {
+    case Left: return CtrlLeft;
+    case Right: return CtrlRight;
+    case Home: return CtrlHome;
+    case End: return CtrlEnd;
+    case PageUp: return CtrlPageUp;
+    case PageDown: return CtrlPageDown;
+    default: return Other;
+  }
+}
 
 std::size_t DecodeTypedCharacter(std::string_view in, bool final, Encoding encoding, Key& key) {
   if (in.empty()) return 0;

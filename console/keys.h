@@ -61,6 +61,10 @@ struct Key {
 // 0 when `in` may be the start of a longer character and `final` is false.
 std::size_t DecodeTypedCharacter(std::string_view in, bool final, Encoding encoding, Key& key);
 
+// The key with Ctrl held, where it has one of its own; Other where it has none.
+// The decoder and the Windows console's key records name the Ctrl forms alike.
+SpecialKey WithCtrl(SpecialKey key);
+
 // Turns terminal bytes into keys. Fed in blocks; holds back an incomplete escape
 // sequence or UTF-8 character until more bytes come or the caller gives up waiting.
 //
