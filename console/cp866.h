@@ -186,11 +186,17 @@ consteval auto ConvertLiteral() {
 template <Utf8Literal S>
 inline constexpr auto kCp866Storage = ConvertLiteral<S>();
 
+template <Utf8Literal S>
+inline constexpr Text kText{{kCp866Storage<S>.data(), kCp866Storage<S>.size()},
+                            {S.chars, sizeof(S.chars) - 1}};
+
 }  // namespace detail
 
+// A reference to one object a literal: a call that takes the Text by reference
+// hands on its address, instead of 32 bytes stored anew on the stack each time.
 template <detail::Utf8Literal S>
-constexpr Text operator""_cp866() {
-  return {{detail::kCp866Storage<S>.data(), detail::kCp866Storage<S>.size()}, {S.chars, sizeof(S.chars) - 1}};
+constexpr const Text& operator""_cp866() {
+  return detail::kText<S>;
 }
 
 // Run-time conversion of UTF-8 text (for tests and tools); characters outside

@@ -21,7 +21,7 @@ class Nowhere final : public TextOutput {
   int column() const override { return 1; }
   int line_width() const override { return Stream::kWidth; }
   void PutText(std::string_view) override {}
-  void PutKnownText(Text) override {}
+  void PutKnownText(const Text&) override {}
   void NewLine() override {}
   void Bell() override {}
   void PutEntry(std::string_view) override {}
@@ -73,13 +73,13 @@ void Console::Fit(std::size_t length) {
   if (column != 1 && static_cast<long long>(length) > output_->line_width() - column + 1) NewLine();
 }
 
-void Console::PrintText(Text text) {
+void Console::PrintText(const Text& text) {
   if (text.cp866.empty() || discarding_) return;
   Fit(text.cp866.size());
   output_->PutKnownText(text);
 }
 
-void Console::PrintTextLine(Text text) {
+void Console::PrintTextLine(const Text& text) {
   PrintText(text);
   NewLine();
 }
@@ -101,7 +101,7 @@ void Console::PrintNumberLine(float value) {
   NewLine();
 }
 
-void Console::WriteText(Text text) { output_->PutKnownText(text); }
+void Console::WriteText(const Text& text) { output_->PutKnownText(text); }
 
 void Console::NewLine() { output_->NewLine(); }
 
@@ -270,7 +270,7 @@ void Console::RestoreScreen() {
 
 // ---- Number entry --------------------------------------------------------
 
-float Console::InputNumber(Text prompt) {
+float Console::InputNumber(const Text& prompt) {
   for (;;) {
     WriteText(prompt);
     if (shown_through_pipe_ && screen_) {

@@ -145,19 +145,19 @@ class Console {
 
   // Console output. A Text (a _cp866 literal) brings its UTF-8 form along; a
   // plain view is code page 866 alone.
-  void PrintText(Text text);
+  void PrintText(const Text& text);
   void PrintText(std::string_view text) { PrintText(Text{text, {}}); }
-  void PrintTextLine(Text text);
+  void PrintTextLine(const Text& text);
   void PrintTextLine(std::string_view text) { PrintTextLine(Text{text, {}}); }
   void PrintNumber(float value);
   void PrintNumberLine(float value);
-  void WriteText(Text text);
+  void WriteText(const Text& text);
   void WriteText(std::string_view text) { WriteText(Text{text, {}}); }
   void NewLine();
   void Beep();
 
   // Input.
-  float InputNumber(Text prompt);
+  float InputNumber(const Text& prompt);
   float InputNumber(std::string_view prompt) { return InputNumber(Text{prompt, {}}); }
   std::string InputKey();
 

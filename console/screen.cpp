@@ -194,7 +194,7 @@ void Stream::PutText(std::string_view text) {
   column_ += static_cast<int>(text.size());
 }
 
-void Stream::PutKnownText(Text text) {
+void Stream::PutKnownText(const Text& text) {
   // The UTF-8 form of a literal is the stream's encoding of it: the literals hold
   // no control codes, whose stream form would differ from the screen's.
   if (encoding_ != Encoding::Utf8 || text.utf8.empty()) return PutText(text.cp866);

@@ -34,7 +34,7 @@ class TextOutput {
   virtual void PutText(std::string_view text) = 0;
   // A text known when the program was built: where its UTF-8 form is what goes
   // out, it is written as it stands.
-  virtual void PutKnownText(Text text) { PutText(text.cp866); }
+  virtual void PutKnownText(const Text& text) { PutText(text.cp866); }
   virtual void NewLine() = 0;
   virtual void Bell() = 0;
   // A typed entry line, after it was read: the screen shows it already (the editor
@@ -152,7 +152,7 @@ class Stream final : public TextOutput {
 
   void PutChar(std::uint8_t c);
   void PutText(std::string_view text) override;
-  void PutKnownText(Text text) override;
+  void PutKnownText(const Text& text) override;
   void NewLine() override;
   void Bell() override;
   void PutEntry(std::string_view line) override { PutText(line); }
