@@ -32,6 +32,8 @@ struct Saved {
   CONSOLE_CURSOR_INFO cursor{};
   UINT input_code_page = 0;
   UINT output_code_page = 0;
+  bool has_title = false;
+  std::wstring title;  // the console window's, while the program shows its own name
 };
 Saved g_saved;
 
@@ -92,6 +94,19 @@ void RestoreConsole() {
   ::SetConsoleCursorInfo(g_console_out, &g_saved.cursor);
   if (g_saved.input_code_page != 0) ::SetConsoleCP(g_saved.input_code_page);
   if (g_saved.output_code_page != 0) ::SetConsoleOutputCP(g_saved.output_code_page);
+  if (g_saved.has_title) ::SetConsoleTitleW(g_saved.title.c_str());
+}
+
+// The name the program was started by, without its folder and ".exe": the window's
+// title while the dialogue runs, as the task bar shows it.
+std::wstring ProgramName() {
+  wchar_t path[MAX_PATH];
+  DWORD n = ::GetModuleFileNameW(nullptr, path, MAX_PATH);
+  std::wstring name(path, n < MAX_PATH ? n : 0);
+  name.erase(0, name.find_last_of(L"\\/") + 1);
+  if (name.size() > 4 && ::lstrcmpiW(name.c_str() + name.size() - 4, L".exe") == 0)
+    name.resize(name.size() - 4);
+  return name;
 }
 
 // Ctrl+Break is a key of the dialogue; Ctrl+C comes as a key while processed input
@@ -376,6 +391,11 @@ bool OpenConsole(bool /*keep_output_processing*/, bool /*read_keys*/) {
   ::GetConsoleCursorInfo(g_console_out, &g_saved.cursor);
   g_saved.input_code_page = ::GetConsoleCP();
   g_saved.output_code_page = ::GetConsoleOutputCP();
+  wchar_t title[1024];
+  DWORD title_length = ::GetConsoleTitleW(title, static_cast<DWORD>(std::size(title)));
+  g_saved.title.assign(title, title_length < std::size(title) ? title_length : 0);
+  const std::wstring name = ProgramName();
+  g_saved.has_title = !name.empty() && ::SetConsoleTitleW(name.c_str());
   g_saved.valid = true;
   g_break = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
   ::SetConsoleCtrlHandler(OnControl, TRUE);

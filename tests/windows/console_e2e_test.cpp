@@ -227,6 +227,24 @@ TEST_F(ConsoleRun, WorkedExampleLaidOutOn80Columns) {
   ExpectConsoleGivenBack();
 }
 
+std::wstring ConsoleTitle() {
+  wchar_t title[256];
+  DWORD n = ::GetConsoleTitleW(title, 256);
+  return std::wstring(title, n < 256 ? n : 0);
+}
+
+TEST_F(ConsoleRun, TheWindowShowsTheProgramsNameWhileItRuns) {
+  ::SetConsoleTitleW(L"Командная строка");
+  Start(SCCALC_PATH);
+  ASSERT_TRUE(WaitForLine(1, "Проводимость грунта S(См/м)"));
+  EXPECT_EQ(Utf8(ConsoleTitle()), "sccalc");
+  Type("0.01\r10\r1000\r100\r");
+  ASSERT_TRUE(WaitUntil([&] { return Screen().find(kQuestion) != std::string::npos; }, "the question"));
+  Type("0");
+  EXPECT_EQ(WaitForExit(), 0u);
+  EXPECT_EQ(Utf8(ConsoleTitle()), "Командная строка");
+}
+
 struct EditCase {
   const char* what;
   std::vector<Key> keys;
