@@ -12,8 +12,6 @@
 
 #include "colours.h"
 #include "focus_button.h"
-#include "messages.h"
-#include "number_text.h"
 #include "output_box.h"
 #include "program_icon.h"
 
@@ -21,7 +19,7 @@ namespace cable {
 
 namespace {
 
-const QString kCaption = QStringLiteral("Cables");
+const QString kCaptionText = QString::fromUtf8(kCaption);
 
 QLabel* CaptionLabel(QWidget* parent, const char* name, const QString& text) {
   auto* label = new QLabel(text, parent);
@@ -56,8 +54,8 @@ QChar WidestDigit(const QFont& font) {
 }
 
 QString Widest(const QString& decimal_separator, QChar digit) {
-  return QLatin1Char('-') + digit + decimal_separator + QString(6, digit) + QStringLiteral("E+") +
-         QString(2, digit);
+  return QString::fromStdString(
+      cable::WidestResult(decimal_separator.toStdString(), static_cast<char>(digit.unicode())));
 }
 
 Rgb ToRgb(const QColor& colour) { return {colour.red(), colour.green(), colour.blue()}; }
@@ -68,27 +66,28 @@ QString Form1::WidestResult(const QString& decimal_separator) {
   return Widest(decimal_separator, QLatin1Char('8'));
 }
 
-Form1::Form1(QWidget* parent) : Form1(QLocale::system().decimalPoint(), parent) {}
+Form1::Form1(QWidget* parent)
+    : Form1(QString::fromStdString(ShownDecimalSeparator(QLocale::system().decimalPoint().toStdString())),
+            parent) {}
 
 Form1::Form1(const QString& decimal_separator, QWidget* parent)
-    : QWidget(parent), decimal_separator_(decimal_separator) {
+    : QWidget(parent), decimal_separator_(decimal_separator), calculator_(decimal_separator.toStdString()) {
   setObjectName(QStringLiteral("Form1"));
-  setWindowTitle(kCaption);
+  setWindowTitle(kCaptionText);
   setWindowIcon(ProgramIcon());
 
   // The button and the entry boxes in tab order. Each caption label comes after
   // its box, so it is drawn on top where the two overlap by a pixel.
-  Command1_ = new FocusButton(QStringLiteral("Просчитать"), this);
+  Command1_ = new FocusButton(QString::fromUtf8(kButtonText), this);
   Command1_->setObjectName(QStringLiteral("Command1"));
   Command1_->setDefault(true);
   Command1_->installEventFilter(this);
   connect(Command1_, &QPushButton::clicked, this, &Form1::Command1_Click);
   placed_.push_back({Command1_, place::kCommand1});
 
-  static constexpr std::array<const char*, kBoxCount> kCaptions{"L1", "L2", "n"};
   for (int index = 0; index < kBoxCount; ++index) {
     const auto member = static_cast<std::size_t>(index);
-    const QString name = QString::fromLatin1(kCaptions[member]);
+    const QString name = QString::fromLatin1(kEntryCaptions[member]);
     auto* box = new QLineEdit(this);
     box->setObjectName(QStringLiteral("Txt1"));
     box->setProperty(kIndexProperty, index);
@@ -109,13 +108,13 @@ Form1::Form1(const QString& decimal_separator, QWidget* parent)
   setTabOrder(Txt1_[0], Txt1_[1]);
   setTabOrder(Txt1_[1], Txt1_[2]);
 
-  QLabel* Label4 = CaptionLabel(this, "Label4", QStringLiteral("Lk"));
-  QLabel* Label5 = CaptionLabel(this, "Label5", QStringLiteral("Lk"));
-  QLabel* Label7 = CaptionLabel(this, "Label7", QStringLiteral("DL"));
-  Label2_ = MakeOutputBox(this, "Label2", QStringLiteral("Lk, длина с запасом"), Label4);
-  Label3_ =
-      MakeOutputBox(this, "Label3", QStringLiteral("Lk, длина с запасом, округлённая до кратной 5"), Label5);
-  Label6_ = MakeOutputBox(this, "Label6", QStringLiteral("DL, разность длин"), Label7);
+  const auto text = [](const char* utf8) { return QString::fromUtf8(utf8); };
+  QLabel* Label4 = CaptionLabel(this, "Label4", text(kOutputTexts[kOutLabel2].caption));
+  QLabel* Label5 = CaptionLabel(this, "Label5", text(kOutputTexts[kOutLabel3].caption));
+  QLabel* Label7 = CaptionLabel(this, "Label7", text(kOutputTexts[kOutLabel6].caption));
+  Label2_ = MakeOutputBox(this, "Label2", text(kOutputTexts[kOutLabel2].accessible_name), Label4);
+  Label3_ = MakeOutputBox(this, "Label3", text(kOutputTexts[kOutLabel3].accessible_name), Label5);
+  Label6_ = MakeOutputBox(this, "Label6", text(kOutputTexts[kOutLabel6].accessible_name), Label7);
   for (QLabel* caption : {Label4, Label5, Label7}) caption->raise();  // over its box, as above
   placed_.push_back({Label2_, place::kLabel2});
   placed_.push_back({Label3_, place::kLabel3});
@@ -153,8 +152,7 @@ void Form1::PlaceControls() {
 
 void Form1::ColourControls() {
   for (OutputBox* box : {Label2_, Label3_, Label6_}) box->ApplyColours(palette());
-  for (int index = 0; index < kBoxCount; ++index)
-    ShowEntryState(index, marked_[static_cast<std::size_t>(index)]);
+  for (int index = 0; index < kBoxCount; ++index) ShowEntryState(index);
 }
 
 void Form1::changeEvent(QEvent* event) {
@@ -219,25 +217,25 @@ void Form1::Command1_Click() { ComputeLengths(); }
 
 void Form1::CaptureInput(int index) {
   if (index < 0 || index >= kBoxCount) return;
-  state_.CaptureInput(index, Txt1_[static_cast<std::size_t>(index)]->text().toStdString());
+  calculator_.CaptureInput(index, Txt1_[static_cast<std::size_t>(index)]->text().toStdString());
   ShowEntryState(index);
 }
 
 void Form1::ComputeLengths() {
-  if (const std::optional<int> invalid = state_.FirstInvalid()) {
-    const int index = *invalid;
-    ShowEntryState(index, true);
-    ShowMessage(QString::fromStdString(
-        InvalidEntryMessage(index, state_.error(index), decimal_separator_.toStdString())));
+  const Click click = calculator_.ComputeLengths();
+  if (click.refused) {
+    const int index = *click.refused;
+    ShowEntryState(index);
+    ShowMessage(QString::fromStdString(click.message));
     Txt1_[static_cast<std::size_t>(index)]->setFocus(Qt::OtherFocusReason);
     SelectAllText(index);
     return;
   }
-  const Outcome outcome = cable::ComputeLengths(state_.values());
-  if (outcome.Lk) Label2_->SetResult(ResultText(*outcome.Lk));
-  if (outcome.Lk5) Label3_->SetResult(ResultText(*outcome.Lk5));
-  if (outcome.DL) Label6_->SetResult(ResultText(*outcome.DL));
-  if (outcome.fault != Fault::None) ShowMessage(QString::fromStdString(FaultMessage(outcome.fault)));
+  const std::array<OutputBox*, kOutputCount> boxes{Label2_, Label3_, Label6_};
+  for (std::size_t out = 0; out < boxes.size(); ++out) {
+    if (click.results[out]) boxes[out]->SetResult(QString::fromStdString(*click.results[out]));
+  }
+  if (!click.message.empty()) ShowMessage(QString::fromStdString(click.message));
 }
 
 void Form1::SelectAllText(int index) {
@@ -249,12 +247,9 @@ void Form1::SelectAllText(int index) {
 // A refused box shows its text in a red readable on the box, and says why in its
 // tool tip and to assistive tools. The beginning of a number is not refused while
 // it is being typed.
-void Form1::ShowEntryState(int index, bool refused) {
-  const auto member = static_cast<std::size_t>(index);
-  QLineEdit* box = Txt1_[member];
-  const EntryError error = state_.error(index);
-  marked_[member] = error != EntryError::None && (error != EntryError::Incomplete || refused);
-  if (!marked_[member]) {
+void Form1::ShowEntryState(int index) {
+  QLineEdit* box = Txt1_[static_cast<std::size_t>(index)];
+  if (!calculator_.Marked(index)) {
     box->setPalette(QPalette());
     box->setToolTip(QString());
     box->setAccessibleDescription(QString());
@@ -264,19 +259,15 @@ void Form1::ShowEntryState(int index, bool refused) {
   const Rgb red = WarningRedOn(ToRgb(palette().color(QPalette::Active, QPalette::Base)));
   own.setColor(QPalette::Text, QColor(red.red, red.green, red.blue));
   box->setPalette(own);
-  const QString tip = QString::fromStdString(EntryErrorTip(index, error, decimal_separator_.toStdString()));
+  const QString tip = QString::fromStdString(calculator_.Tip(index));
   box->setToolTip(tip);
   box->setAccessibleDescription(tip);
 }
 
 void Form1::ShowMessage(const QString& text) {
-  QMessageBox box(QMessageBox::Warning, kCaption, text, QMessageBox::Ok, this);
+  QMessageBox box(QMessageBox::Warning, kCaptionText, text, QMessageBox::Ok, this);
   box.exec();
   activateWindow();  // not every platform gives the focus back by itself
-}
-
-QString Form1::ResultText(float value) const {
-  return QString::fromStdString(SingleToText(value, decimal_separator_.toStdString()));
 }
 
 }  // namespace cable

@@ -12,8 +12,8 @@
 #include <array>
 #include <vector>
 
+#include "calculator.h"
 #include "layout.h"
-#include "lengths.h"
 
 namespace cable {
 
@@ -32,7 +32,7 @@ class Form1 : public QWidget {
   explicit Form1(QWidget* parent = nullptr);
   Form1(const QString& decimal_separator, QWidget* parent);
 
-  const InputState& state() const { return state_; }
+  const InputState& state() const { return calculator_.state(); }
 
   // The scale of the layout (layout.h): the smallest at which every caption and
   // the widest result fit in the current font.
@@ -60,11 +60,9 @@ class Form1 : public QWidget {
   void ComputeLengths();
   void SelectAllText(int index);
 
-  // The look of an entry box for its state; `refused` also marks an incomplete
-  // number, which the button has just refused.
-  void ShowEntryState(int index, bool refused = false);
+  // The look of an entry box for its state: the refused mark or none.
+  void ShowEntryState(int index);
   void ShowMessage(const QString& text);
-  QString ResultText(float value) const;
 
   // Every control at its place at the scale that the current font needs.
   void PlaceControls();
@@ -72,7 +70,7 @@ class Form1 : public QWidget {
   void ColourControls();
 
   QString decimal_separator_;
-  InputState state_;
+  Calculator calculator_;
   double scale_ = kMinimumScale;
   bool place_pending_ = false;
 
@@ -88,8 +86,6 @@ class Form1 : public QWidget {
     TwipsRect place;
   };
   std::vector<Placed> placed_;
-  // Entry boxes that show the refused mark.
-  std::array<bool, kBoxCount> marked_{};
 };
 
 template <typename Control>
