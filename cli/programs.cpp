@@ -184,13 +184,15 @@ const Command& CableCommand() {
       {"Keys: Tab and Shift+Tab go between the button and the boxes L1, L2 and n;\n"
        "Enter in a box, or Enter or Space on the button, computes.\n"
        "\n"
-       "Exit status: 0 when the window is closed; 2 for a wrong argument.\n"
+       "Exit status: 0 when the window is closed; 1 when no window system can be\n"
+       "reached; 2 for a wrong argument.\n"
        "\n"
        "Full manual: man cable\n",
        "Клавиши: Tab и Shift+Tab переходят между кнопкой и полями L1, L2 и n; Enter в\n"
        "поле, Enter или пробел на кнопке выполняют расчёт.\n"
        "\n"
-       "Код завершения: 0 после закрытия окна; 2 при неверном аргументе.\n"
+       "Код завершения: 0 после закрытия окна; 1, если оконная система недоступна;\n"
+       "2 при неверном аргументе.\n"
        "\n"
        "Подробно: man cable\n"},
   };
