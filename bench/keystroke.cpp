@@ -7,7 +7,8 @@
 //
 // Runs PROGRAM in a pseudo-terminal of 80 x 25 rendered by a terminal emulator,
 // types a 200-character entry at the first prompt, then single keys in the middle
-// and at the end of it. For each key it prints one line: a name, the bytes the
+// and at the end of it, then the same in the middle of a 40-character entry, which
+// stays on the prompt's line. For each key it prints one line: a name, the bytes the
 // program wrote in answer to the key and the screen cells whose character changed.
 //
 // With --latency, PROGRAM and REFERENCE (a raw-mode echo program) run side by side,
@@ -242,6 +243,19 @@ int main(int argc, char** argv) {
   Settle(t);
   Measure(t, "type-end", "z");
   Measure(t, "backspace-end", "\x7f");
+
+  // A 40-character entry, on the prompt's line: Ctrl+U erases the long one first.
+  Send(t, "\x15");
+  Settle(t);
+  Send(t, entry.substr(0, 40));
+  Settle(t);
+  Send(t, left100.substr(0, 20 * 3));
+  Settle(t);
+  Measure(t, "backspace-line", "\x7f");
+  Measure(t, "delete-line", "\x1b[3~");
+  Send(t, "\x1b[2~");
+  Settle(t);
+  Measure(t, "insert-line", "y");
 
   // Ctrl+C ends the entry with "*Break*"; any key then leaves the return prompt.
   Send(t, "\x03");

@@ -12,6 +12,8 @@
 //   CUU CUD  cursor up / down n       ESC [ n A  /  ESC [ n B   (n left out for 1)
 //   CUF CUB  cursor right / left n    ESC [ n C  /  ESC [ n D
 //   ED       erase below              ESC [ J
+//   ICH DCH  insert / delete n chars  ESC [ n @  /  ESC [ n P   (the rest of the line
+//            moves right, where the last ones are lost / left, with blanks at the end)
 //   CR, BS, LF                        column 1; one column left; one line down
 //
 // The formatters append to any sink with append(const char*, size_t): a std::string
@@ -91,7 +93,8 @@ void AppendCursorPosition(Sink& out, int line, int column) {
   Append(out, "H");
 }
 
-// A relative move of `n` cells: 'A' up, 'B' down, 'C' right, 'D' left.
+// A relative move of `n` cells: 'A' up, 'B' down, 'C' right, 'D' left; and with
+// the same form, 'P' and '@' delete and insert `n` characters at the cursor.
 template <class Sink>
 void AppendCursorMove(Sink& out, char direction, int n) {
   Append(out, "\x1b[");

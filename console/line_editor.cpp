@@ -1,6 +1,7 @@
 #include "line_editor.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "control_codes.h"
 
@@ -227,7 +228,31 @@ void LineEditor::Replace(std::size_t at, std::size_t count, const std::string& w
   if (old.size() == text_.size()) {
     while (to > from && old[to - 1] == text_[to - 1]) --to;
   }
-  if (from < to) Draw(from, to);
+  if (from < to && !ShiftTail(old, from)) Draw(from, to);
+}
+
+bool LineEditor::ShiftTail(const std::string& old, std::size_t from) {
+  if (!screen_ || !screen_->edits_characters()) return false;
+  const bool deleted = old.size() > text_.size();
+  const std::string& longer = deleted ? old : text_;
+  const std::string& shorter = deleted ? text_ : old;
+  const std::size_t n = longer.size() - shorter.size();
+  // Only in the middle: at the end, blanking or appending is as short.
+  if (n == 0 || from >= shorter.size()) return false;
+  // The characters after the change are the others, moved by n.
+  if (std::string_view(longer).substr(from + n) != std::string_view(shorter).substr(from)) return false;
+  // A wrapped entry is written again: the terminal moves only the cells of a line.
+  const Position first = CellOf(0);
+  if (first.line < 1 || first.line > BottomLine() || CellOf(longer.size() - 1).line != first.line)
+    return false;
+  screen_->MoveTo(CellOf(from));
+  if (deleted) {
+    screen_->DeleteChars(static_cast<int>(n));
+  } else {
+    screen_->InsertBlanks(static_cast<int>(n));
+    for (std::size_t i = from; i < from + n; ++i) screen_->PutChar(static_cast<std::uint8_t>(text_[i]));
+  }
+  return true;
 }
 
 // ---------------------------------------------------------------------------

@@ -77,6 +77,11 @@ class LineEditor {
   void Replace(std::size_t at, std::size_t count, const std::string& with, std::size_t new_cursor);
   // Redraws the cells of characters `from` to `to` (exclusive); blanks past the end.
   void Draw(std::size_t from, std::size_t to);
+  // A change that only removes or inserts characters at `from`, on an entry that
+  // stays on one screen line before and after it, is shown with the terminal's own
+  // delete or insert: the tail moves on the terminal and is not written again.
+  // False when the change is of another kind; nothing is sent then.
+  bool ShiftTail(const std::string& old, std::size_t from);
   // The screen cell of character `index` (column 1 to W); its line may lie above
   // the screen or, for the cell after the last character, on line H.
   Position CellOf(std::size_t index) const;

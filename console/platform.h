@@ -34,6 +34,10 @@ bool IsDumbTerminal();
 // Whether the terminal is the Linux console, which has its own cursor-shape sequence.
 bool IsLinuxConsole();
 
+// Whether the screen may delete and insert characters in a line (DCH, ICH): every
+// terminal since the VT102 can; the Windows console layer writes the cells anew.
+bool EditsCharacters();
+
 // A closed pipe on standard output is a failed write, not the end of the process.
 void IgnoreBrokenPipe();
 

@@ -279,6 +279,12 @@ bool IsLinuxConsole() {
   return term && std::strcmp(term, "linux") == 0;
 }
 
+bool EditsCharacters() {
+  // The VT100 and the VT52 came before the character editing of the VT102.
+  const char* term = std::getenv("TERM");
+  return !term || (std::strncmp(term, "vt100", 5) != 0 && std::strncmp(term, "vt52", 4) != 0);
+}
+
 void IgnoreBrokenPipe() { ::signal(SIGPIPE, SIG_IGN); }
 
 bool OpenConsole(bool keep_output_processing, bool read_keys) {

@@ -351,6 +351,8 @@ std::string_view StreamLineEnd() { return "\r\n"; }
 bool IsDumbTerminal() { return false; }
 bool IsLinuxConsole() { return false; }
 
+bool EditsCharacters() { return false; }
+
 void IgnoreBrokenPipe() {}
 
 // Handles are not numbered from 0 here: opening the console cannot take the place

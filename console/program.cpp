@@ -132,6 +132,7 @@ void StartProgram(std::string_view module_name) {
       !dumb && platform::IsConsole(Channel::Output) && platform::InForeground(Channel::Output);
   const Encoding encoding = platform::LocaleEncoding();
   const bool linux_console = platform::IsLinuxConsole();
+  const bool edit_characters = platform::EditsCharacters();
   KeyDecoder keys(encoding);
   platform::IgnoreBrokenPipe();
 
@@ -156,9 +157,10 @@ void StartProgram(std::string_view module_name) {
     // Only the entries' echo on a terminal that other programs write: its lines
     // are counted from where it starts, and never run out.
     constexpr int kEchoLines = 1 << 20;
-    Screen screen =
-        echo_only ? Screen(size.columns, kEchoLines, {1, 1}, {encoding, linux_console, true, start_style})
-                  : Screen(size.columns, size.lines, start, {encoding, linux_console, false, start_style});
+    Screen screen = echo_only ? Screen(size.columns, kEchoLines, {1, 1},
+                                       {encoding, linux_console, true, start_style, edit_characters})
+                              : Screen(size.columns, size.lines, start,
+                                       {encoding, linux_console, false, start_style, edit_characters});
     escapes::TerminalState state;
     state.line = state.end_line = screen.position().line;
     state.column = state.end_column = screen.position().column;

@@ -115,6 +115,10 @@ void Screen::MoveTo(Position p) {
 
 void Screen::EraseBelow() { out_ += escapes::kEraseBelow; }
 
+void Screen::DeleteChars(int n) { escapes::AppendCursorMove(out_, 'P', n); }
+
+void Screen::InsertBlanks(int n) { escapes::AppendCursorMove(out_, '@', n); }
+
 void Screen::Retake(int width, int height, Position found) {
   cursor_ = Cursor::Hidden;
   shape_sent_ = Cursor::Hidden;

@@ -54,6 +54,8 @@ class Screen final : public TextOutput {
     bool relative = false;
     // The cursor style the terminal named at the start (DECSCUSR 0 to 6), or -1.
     int start_style = -1;
+    // The terminal deletes and inserts characters in a line (DCH, ICH).
+    bool edit_characters = true;
   };
 
   // A screen of `width` x `height` with the output position at `start`. A start on
@@ -94,6 +96,13 @@ class Screen final : public TextOutput {
   // Erases from the output position to the end of the screen.
   void EraseBelow();
 
+  // At the output position, which stays: deletes `n` characters, the rest of the
+  // line moving left and blanks coming in at its end; or inserts `n` blanks, the
+  // rest moving right and its last characters lost. The position must be a cell
+  // (column 1 to W) that the terminal's cursor stands on.
+  void DeleteChars(int n);
+  void InsertBlanks(int n);
+
   // `shape` is Underline or Block. Each sends only what changes.
   void ShowCursor(Cursor shape);
   void HideCursor();
@@ -104,6 +113,9 @@ class Screen final : public TextOutput {
   bool shape_changed() const { return shape_changed_; }
   int start_style() const { return options_.start_style; }
   bool relative() const { return options_.relative; }
+  // Whether DeleteChars and InsertBlanks may be used: the terminal has them, and
+  // the screen's lines are its own (not another program's).
+  bool edits_characters() const { return options_.edit_characters && !options_.relative; }
 
   // The terminal was changed behind the program's back (stopped and continued,
   // resized): the cursor stands at `found`, hidden; the window is `width` x `height`.

@@ -44,7 +44,8 @@ struct Rig {
     LineEditor::Step step = editor.Feed(key);
     if (step.bell) screen.Bell();
     editor.ShowCursor();
-    last_bytes = screen.pending().size();
+    last_sent = screen.pending();
+    last_bytes = last_sent.size();
     Flush();
     return step;
   }
@@ -74,6 +75,7 @@ struct Rig {
   Screen screen;
   LineEditor editor;
   std::size_t last_bytes = 0;
+  std::string last_sent;  // the bytes of the last key
 };
 
 std::string Letters(std::size_t n) {
@@ -613,6 +615,60 @@ TEST(LineEditorBytes, AKeystrokeWritesOnlyWhatItChanged) {
   // The rest of the line moves: about 100 characters and the cursor sequences.
   EXPECT_LE(rig.last_bytes, 150u) << "insert in the middle";
   rig.ExpectRows(2, "S=" + rig.Text());
+}
+
+// A deletion or insertion in the middle of an entry on one line moves the tail on
+// the terminal with its delete- or insert-character sequence; an entry that wraps,
+// before or after the key, is written again. The screen is the same either way.
+struct ShiftCase {
+  const char* name;
+  int width;
+  std::size_t typed;  // letters typed after the prompt "P: "
+  std::size_t at;     // then the cursor put there with Home and Right
+  bool insert;
+  Key key;
+  const char* sequence;  // what the key sends for the tail, or null: the tail is rewritten
+};
+
+TEST(LineEditorBytes, TheTerminalMovesTheTailOfAOneLineEntry) {
+  const ShiftCase cases[] = {
+      {"Backspace in the middle", 80, 40, 20, false, C(8), "\x1b[P"},
+      {"Backspace at the start", 80, 40, 0, false, C(8), "\x1b[P"},
+      {"Delete in the middle", 80, 40, 20, false, S(SpecialKey::Delete), "\x1b[P"},
+      {"insert in the middle", 80, 40, 20, true, C('Y'), "\x1b[@"},
+      {"Tab inserted in the middle", 80, 40, 20, true, C(9), "\x1b[4@"},
+      {"insert that fills the line to column W", 20, 16, 5, true, C('Y'), "\x1b[@"},
+      {"insert that makes the entry wrap", 20, 17, 5, true, C('Y'), nullptr},
+      {"Delete in a wrapped entry", 20, 25, 5, false, S(SpecialKey::Delete), nullptr},
+      {"Backspace that unwraps the entry", 20, 18, 5, false, C(8), nullptr},
+      {"Backspace at the end", 80, 40, 40, false, C(8), nullptr},
+      {"overwrite in the middle", 80, 40, 20, false, C('Y'), nullptr},
+  };
+  for (const ShiftCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig(c.width, 10, {3, 1}, "P: ");
+    rig.Type(Letters(c.typed));
+    rig.Press(S(SpecialKey::Home));
+    for (std::size_t i = 0; i < c.at; ++i) rig.Press(S(SpecialKey::Right));
+    if (c.insert) rig.Press(S(SpecialKey::Insert));
+    rig.Press(c.key);
+    if (c.sequence) {
+      EXPECT_NE(rig.last_sent.find(c.sequence), std::string::npos);
+      // Besides the cursor hidden and shown again: a move, the sequence, the typed.
+      std::string sent = rig.last_sent;
+      for (std::string_view cursor : {"\x1b[?25l", "\x1b[?25h"}) {
+        if (std::size_t at = sent.find(cursor); at != std::string::npos) sent.erase(at, cursor.size());
+      }
+      EXPECT_LE(sent.size(), 9u) << sent;
+    } else {
+      EXPECT_EQ(rig.last_sent.find("\x1b[P"), std::string::npos);
+      EXPECT_EQ(rig.last_sent.find('@'), std::string::npos);
+    }
+    rig.ExpectRows(3, "P: " + rig.Text());
+    const std::size_t cursor = 3 + rig.editor.cursor();
+    EXPECT_EQ(rig.term.Cursor(),
+              (Position{3 + static_cast<int>(cursor / c.width), static_cast<int>(cursor % c.width) + 1}));
+  }
 }
 
 TEST(LineEditorCursor, ShapeFollowsTheModeAndHidesWhileWriting) {
