@@ -86,7 +86,7 @@ struct Entry {
     for (int i = 0; i < 200; ++i) editor.Feed(Key::Char(static_cast<std::uint8_t>('0' + i % 10)));
     for (std::size_t i = 200; i > cursor; --i) editor.Feed(kLeft);
     if (insert) editor.Feed(kInsert);
-    screen.pending().clear();
+    screen.Clear();
   }
 };
 
@@ -99,7 +99,7 @@ void RunKeys(benchmark::State& state, Entry& entry, Keys keys) {
   for (auto _ : state) {
     for (Key key : keys) benchmark::DoNotOptimize(entry.editor.Feed(key));
     bytes += entry.screen.pending().size();
-    entry.screen.pending().clear();
+    entry.screen.Clear();
   }
   state.SetItemsProcessed(state.iterations() * static_cast<long>(keys.size()));
   state.counters["bytes/key"] =

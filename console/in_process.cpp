@@ -55,7 +55,7 @@ InProcessConsole::~InProcessConsole() = default;
 void InProcessConsole::AttachInput() {
   auto source = std::make_unique<Source>(input_);
   source_ = source.get();
-  console_.AttachInput(MakeStreamInput(console_, encoding_, std::move(source)));
+  console_.AttachInput(MakeStreamInput(encoding_, std::move(source)));
 }
 
 // The formulas' steps rely on the control word of extended evaluation; the caller

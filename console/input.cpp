@@ -1,6 +1,6 @@
-// The two inputs: the keyboard through the key decoder, and a byte stream. Both
-// edit the entry with the Console's line editor. Compiled as code file 1: the end
-// of the input is a fatal error raised here.
+// The two inputs: the keyboard through the key decoder, and a byte stream. They
+// read and say what came; the Console edits and acts. Compiled as code file 1:
+// the end of the input is a fatal error whose place is here.
 #include <algorithm>
 #include <cstring>
 
@@ -9,73 +9,24 @@
 namespace console {
 namespace {
 
-constexpr std::size_t kBlock = 1 << 16;
 // A lone ESC is the Esc key when nothing follows within this time.
 constexpr int kEscapeWaitMs = 30;
 
-[[noreturn]] void InputEnded(Console& console, unsigned line) {
-  console.FatalError(static_cast<int>(ErrorCode::InputPastEnd), {CALC_CODE_FILE, line});
-}
-
-// Feeds one key to the editor. True at Enter; a break ends the run.
-bool Apply(Console& console, Key key) {
-  LineEditor& editor = console.editor();
-  LineEditor::Step step = editor.Feed(key);
-  if (step.bell) console.Beep();
-  if (step.outcome == LineEditor::Outcome::Break) {
-    editor.HideCursor();
-    editor.MoveToEnd();
-    console.BreakProgram();
-  }
-  return step.outcome == LineEditor::Outcome::Enter;
-}
-
-std::string OneCharacter(Key key) {
-  return std::string(1, key.IsChar() ? static_cast<char>(key.code) : '\0');
-}
+InputEvent KeyEvent(Key key) { return {InputEvent::Kind::Key, key, {}, {0, 0}}; }
+InputEvent Happened(InputEvent::Kind kind) { return {kind, Key{}, {}, {0, 0}}; }
+InputEvent EndAt(unsigned line) { return {InputEvent::Kind::End, Key{}, {}, {CALC_CODE_FILE, line}}; }
 
 // ---- Keyboard ------------------------------------------------------------
 
 class KeyboardInput final : public Input {
  public:
-  KeyboardInput(Console& console, KeyDecoder keys)
-      : console_(console), keys_(std::move(keys)), own_screen_(console.output_screen() == nullptr) {}
+  explicit KeyboardInput(KeyDecoder keys) : keys_(std::move(keys)) {}
 
-  std::string_view ReadEntry() override {
-    LineEditor& editor = console_.editor();
-    editor.Start(console_.screen());
-    editing_ = true;
-    // The cursor stays shown while a key's echo is written: the echo goes out in one
-    // write, and hiding and showing it again for each key would cost more than the
-    // echo itself.
-    for (;;) {
-      Key key;
-      if (!keys_.Next(key)) {
-        editor.ShowCursor();
-        key = Read();
-      }
-      if (Apply(console_, key)) break;
-    }
-    editing_ = false;
-    editor.HideCursor();
-    editor.MoveToEnd();
-    return editor.text();
-  }
-
-  // The keyboard user saw the entry on the screen and sees its line end too; when
-  // the program that takes the output shows it, its copy of the entry and of the
-  // line end goes over the echo.
-  void EndEntryLine() override {
-    if (!own_screen_) return;
-    if (console_.shown_through_pipe())
-      console_.editor().MoveToStart();
-    else
-      console_.screen()->NewLine();
-  }
+  InputEvent NextInEntry(bool, bool wait) override { return Next(wait); }
+  InputEvent NextAnswer(bool wait) override { return Next(wait); }
+  bool typed() const override { return true; }
 
   std::optional<Position> FindCursor() override { return QueryCursor(&keys_); }
-
-  std::string ReadKey() override { return OneCharacter(Read()); }
 
   void DiscardTypedAhead() override {
     keys_.Clear();
@@ -95,38 +46,32 @@ class KeyboardInput final : public Input {
   }
 
  private:
-  // The next key; the end of the keyboard's input ends the run.
-  Key Read() {
-    Key key;
+  // The next key; the rest of a special key's sequence is awaited a moment.
+  InputEvent Next(bool wait) {
     for (;;) {
-      if (keys_.Next(key)) return key;
+      Key key;
+      if (keys_.Next(key)) return KeyEvent(key);
       char buffer[4096];
       long n;
+      if (!wait) return Happened(InputEvent::Kind::Idle);
+      wait = false;
       if (keys_.Incomplete()) {
         n = platform::Read(platform::Channel::Input, buffer, sizeof buffer, kEscapeWaitMs, true);
         if (n == -1) {
           keys_.Expire();
+          wait = true;  // the wait was a moment's, not the one allowed
           continue;
         }
       } else {
-        console_.Flush(false);
         n = platform::Read(platform::Channel::Input, buffer, sizeof buffer, -1, true);
       }
-      if (n == platform::kWokenBySignal) {
-        // A stop, continue or resize, acted on here, where the output is whole.
-        console_.HandleSignals();
-        if (editing_) console_.editor().ShowCursor();
-        continue;
-      }
-      if (n == 0) InputEnded(console_, __LINE__);
+      if (n == platform::kWokenBySignal) return Happened(InputEvent::Kind::Signal);
+      if (n == 0) return EndAt(__LINE__);
       keys_.Feed({buffer, static_cast<std::size_t>(n)});
     }
   }
 
-  Console& console_;
   KeyDecoder keys_;
-  bool own_screen_;       // the screen is not the output: it gets the entry's line end itself
-  bool editing_ = false;  // in number entry: the cursor is shown while waiting
 };
 
 // ---- Stream --------------------------------------------------------------
@@ -137,96 +82,100 @@ class KeyboardInput final : public Input {
 // next line is read.
 class StreamInput final : public Input {
  public:
-  StreamInput(Console& console, Encoding encoding, std::unique_ptr<ByteSource> source)
-      : console_(console), encoding_(encoding), source_(std::move(source)), buffer_(new char[kBlock]) {}
+  StreamInput(Encoding encoding, std::unique_ptr<ByteSource> source)
+      : encoding_(encoding), source_(std::move(source)), buffer_(new char[kBlock]) {}
 
-  std::string_view ReadEntry() override {
-    SkipPending();
-    // With stream output nothing is shown while the line is read: a line of
-    // printable characters that is all in the buffer is the entry as it stands.
+  InputEvent NextInEntry(bool whole_line, bool wait) override {
+    if (Fill status = SkipPending(wait); status != Fill::Ready) return NotReady(status);
     std::string_view line;
-    if (!console_.output_screen() && TakePrintableLine(line)) return line;
-    LineEditor& editor = console_.editor();
-    // Shown on the screen as if typed; with stream output nothing is shown.
-    editor.Start(console_.output_screen());
-    bool line_begun = false;
-    for (;;) {
-      Key key;
-      Item item = Next(key);
-      if (item == Item::End) {
-        // A last line without a line end still counts, also when its bytes left it
-        // empty ("1", backspace); only no line at all is the end of the input.
-        if (!line_begun) InputEnded(console_, __LINE__);
-        break;
-      }
-      line_begun = true;
-      if (item == Item::LineEnd) key = Key::Char('\r');
-      if (Apply(console_, key)) break;
+    if (whole_line && TakePrintableLine(line)) return {InputEvent::Kind::Line, Key{}, line, {0, 0}};
+    Key key;
+    switch (Next(key, wait)) {
+      case Item::Key: return KeyEvent(key);
+      case Item::LineEnd: return KeyEvent(Key::Char('\r'));
+      case Item::End: return EndAt(__LINE__);
+      case Item::Idle: return Happened(InputEvent::Kind::Idle);
+      case Item::Signal: return Happened(InputEvent::Kind::Signal);
     }
-    editor.MoveToEnd();
-    return editor.text();
+    return Happened(InputEvent::Kind::Idle);
   }
-
-  std::optional<Position> FindCursor() override { return QueryCursor(nullptr); }
 
   // The first character of the next line; the rest of that line and its line end
   // are skipped when the next line is read. An empty line answers with CR, which
   // is not "0".
-  std::string ReadKey() override {
-    SkipPending();
+  InputEvent NextAnswer(bool wait) override {
+    if (Fill status = SkipPending(wait); status != Fill::Ready) return NotReady(status);
     Key key;
-    Item item = Next(key);
-    if (item == Item::End) InputEnded(console_, __LINE__);
-    if (item == Item::LineEnd) return std::string(1, '\r');
-    skip_line_ = true;
-    return OneCharacter(key);
+    switch (Next(key, wait)) {
+      case Item::Key: skip_line_ = true; return KeyEvent(key);
+      case Item::LineEnd: return KeyEvent(Key::Char('\r'));
+      case Item::End: return EndAt(__LINE__);
+      case Item::Idle: return Happened(InputEvent::Kind::Idle);
+      case Item::Signal: return Happened(InputEvent::Kind::Signal);
+    }
+    return Happened(InputEvent::Kind::Idle);
   }
+
+  bool file() const override { return source_->Seekable(); }
+
+  std::optional<Position> FindCursor() override { return QueryCursor(nullptr); }
 
   // From a file, the next reader goes on where this run stopped: at the start of
   // the line after the last one used, or right after a break.
   void Leave(EndKind kind) override {
     if (!source_->Seekable()) return;
-    if (kind != EndKind::Break) SkipPending();
+    if (kind != EndKind::Break) {
+      // A file never waits: the skipping reads on until it is done.
+      for (bool wait = true; SkipPending(wait) == Fill::Idle; wait = true) {}
+    }
     source_->GiveBack(end_ - pos_);
     pos_ = end_;
   }
 
  private:
-  enum class Item { Key, LineEnd, End };
+  enum class Item { Key, LineEnd, End, Idle, Signal };
+  // Whether the bytes wanted are there: Ready, or fewer left (Short), or not without
+  // a wait (Idle), or a signal woke the wait.
+  enum class Fill { Ready, Short, Idle, Signal };
 
   static constexpr std::size_t kBlock = 1 << 16;
   static constexpr std::size_t kLongestLine = 255;
 
   std::size_t Available() const { return end_ - pos_; }
 
-  // Makes at least `want` bytes available when the source has them. False when
-  // fewer are left.
-  bool Fill(std::size_t want) {
+  // A skipping that could not finish for now: what the caller is told.
+  static InputEvent NotReady(Fill status) {
+    return Happened(status == Fill::Signal ? InputEvent::Kind::Signal : InputEvent::Kind::Idle);
+  }
+
+  // Makes at least `want` bytes available when the source has them, reading at most
+  // once and only with `wait`.
+  Fill Need(std::size_t want, bool& wait) {
     while (Available() < want && !ended_) {
-      // Whoever answers the prompts may wait for them; a file waits for no one,
-      // and only a long batch's output goes out.
-      if (source_->Seekable())
-        console_.FlushIfLarge();
-      else
-        console_.Flush();
+      if (!wait) return Fill::Idle;
+      wait = false;
       if (pos_ > 0) {
         std::memmove(buffer_.get(), buffer_.get() + pos_, Available());
         end_ -= pos_;
         pos_ = 0;
       }
       long n = source_->Read(buffer_.get() + end_, kBlock - end_);
+      if (n == platform::kWokenBySignal) return Fill::Signal;
       if (n <= 0)
         ended_ = true;
       else
         end_ += static_cast<std::size_t>(n);
     }
-    return Available() >= want;
+    return Available() >= want ? Fill::Ready : Fill::Short;
   }
 
-  // What the last line end or answer left to skip, now that more is read.
-  void SkipPending() {
+  // What the last line end or answer left to skip, now that more is read. Ready
+  // also when the input ended on the way.
+  Fill SkipPending(bool& wait) {
     while (skip_line_) {
-      if (!Fill(1)) return;
+      Fill f = Need(1, wait);
+      if (f == Fill::Short) return Fill::Ready;
+      if (f != Fill::Ready) return f;
       char b = buffer_[pos_++];
       if (b == '\r' || b == '\n') {
         skip_line_ = false;
@@ -234,10 +183,13 @@ class StreamInput final : public Input {
       }
     }
     if (skip_lf_) {
-      if (!Fill(1)) return;
+      Fill f = Need(1, wait);
+      if (f == Fill::Short) return Fill::Ready;
+      if (f != Fill::Ready) return f;
       if (buffer_[pos_] == '\n') ++pos_;
       skip_lf_ = false;
     }
+    return Fill::Ready;
   }
 
   // A whole line of printable ASCII characters (no more than an entry holds),
@@ -255,9 +207,13 @@ class StreamInput final : public Input {
   }
 
   // One character of the input as a key. CR, LF and CR LF are each one line end.
-  Item Next(Key& key) {
-    SkipPending();
-    if (!Fill(1)) return Item::End;
+  Item Next(Key& key, bool& wait) {
+    switch (Need(1, wait)) {
+      case Fill::Ready: break;
+      case Fill::Short: return Item::End;
+      case Fill::Idle: return Item::Idle;
+      case Fill::Signal: return Item::Signal;
+    }
     auto b = static_cast<unsigned char>(buffer_[pos_]);
     if (b == '\r' || b == '\n') {
       ++pos_;
@@ -278,11 +234,15 @@ class StreamInput final : public Input {
         pos_ += used;
         return Item::Key;
       }
-      Fill(Available() + 1);
+      switch (Need(Available() + 1, wait)) {
+        case Fill::Ready:
+        case Fill::Short: break;
+        case Fill::Idle: return Item::Idle;
+        case Fill::Signal: return Item::Signal;
+      }
     }
   }
 
-  Console& console_;
   Encoding encoding_;
   std::unique_ptr<ByteSource> source_;
   std::unique_ptr<char[]> buffer_;  // read in blocks
@@ -295,13 +255,12 @@ class StreamInput final : public Input {
 
 }  // namespace
 
-std::unique_ptr<Input> MakeKeyboardInput(Console& console, KeyDecoder decoder) {
-  return std::make_unique<KeyboardInput>(console, std::move(decoder));
+std::unique_ptr<Input> MakeKeyboardInput(KeyDecoder decoder) {
+  return std::make_unique<KeyboardInput>(std::move(decoder));
 }
 
-std::unique_ptr<Input> MakeStreamInput(Console& console, Encoding encoding,
-                                       std::unique_ptr<ByteSource> source) {
-  return std::make_unique<StreamInput>(console, encoding, std::move(source));
+std::unique_ptr<Input> MakeStreamInput(Encoding encoding, std::unique_ptr<ByteSource> source) {
+  return std::make_unique<StreamInput>(encoding, std::move(source));
 }
 
 }  // namespace console

@@ -22,22 +22,18 @@ class ChannelSink final : public ByteSink {
 
 class ChannelSource final : public ByteSource {
  public:
-  // `console`: the screen to act on when a signal wakes the wait, or null.
-  ChannelSource(Channel channel, Console* console)
-      : channel_(channel), console_(console), seekable_(platform::IsSeekable(channel)) {}
+  // `wake_on_signal`: a recorded signal ends the wait, for the screen to be acted on.
+  ChannelSource(Channel channel, bool wake_on_signal)
+      : channel_(channel), wake_on_signal_(wake_on_signal), seekable_(platform::IsSeekable(channel)) {}
   long Read(char* buffer, std::size_t capacity) override {
-    for (;;) {
-      long n = platform::Read(channel_, buffer, capacity, -1, console_ != nullptr);
-      if (n != platform::kWokenBySignal) return n;
-      console_->HandleSignals();
-    }
+    return platform::Read(channel_, buffer, capacity, -1, wake_on_signal_);
   }
   bool Seekable() const override { return seekable_; }
   void GiveBack(std::size_t count) override { platform::GiveBack(channel_, count); }
 
  private:
   Channel channel_;
-  Console* console_;
+  bool wake_on_signal_;
   bool seekable_;
 };
 
@@ -161,23 +157,19 @@ void StartProgram(std::string_view module_name) {
                                        {encoding, linux_console, true, start_style, edit_characters})
                               : Screen(size.columns, size.lines, start,
                                        {encoding, linux_console, false, start_style, edit_characters});
-    escapes::TerminalState state;
-    state.line = state.end_line = screen.position().line;
-    state.column = state.end_column = screen.position().column;
-    state.end_mid_line = state.column != 1;
-    state.start_style = start_style;
-    state.height = size.lines;
-    state.linux_console = linux_console;
-    state.relative = echo_only;
-    escapes::AppendSetUp(screen.pending(), state);
+    screen.SetUp();
     const Channel channel = screen_output ? Channel::Output : Channel::Console;
-    platform::PublishScreen(channel, state);
+    platform::PublishScreen(channel, screen.State());
     parts.screen.emplace(TerminalScreen{std::move(screen), channel});
   }
   if (!screen_output || !console) {
     parts.stream.emplace(encoding, platform::StreamLineEnd());
     parts.stream_sink = std::make_unique<ChannelSink>(Channel::Output);
   }
+  if (keyboard_input && console)
+    parts.input = MakeKeyboardInput(std::move(keys));
+  else
+    parts.input = MakeStreamInput(encoding, std::make_unique<ChannelSource>(Channel::Input, console));
   parts.ending = std::make_unique<ProgramEnding>();
   parts.return_prompt = keyboard_input && screen_output;
   parts.shown_through_pipe = echo_only && console && platform::OutputIsPipe();
@@ -185,11 +177,6 @@ void StartProgram(std::string_view module_name) {
       dumb && platform::IsConsole(Channel::Input) && platform::IsConsole(Channel::Output);
 
   program.emplace(std::move(parts));
-  if (keyboard_input && console)
-    program->AttachInput(MakeKeyboardInput(*program, std::move(keys)));
-  else
-    program->AttachInput(MakeStreamInput(
-        *program, encoding, std::make_unique<ChannelSource>(Channel::Input, console ? &*program : nullptr)));
   SetExtendedControlWord();  // for the whole run: the formulas' steps rely on it
   Activate(&*program);
 }

@@ -3,6 +3,7 @@
 #include "runtime.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <utility>
 
@@ -36,7 +37,11 @@ void AppendHex4(std::string& out, unsigned value) {
 }  // namespace
 
 Console& ActiveConsole() {
-  if (!g_active) StartProgram("");
+  if (!g_active) [[unlikely]] {
+    static constexpr char kMessage[] = "console: used before StartProgram\n";
+    std::fwrite(kMessage, 1, sizeof kMessage - 1, stderr);
+    std::abort();
+  }
   return *g_active;
 }
 
@@ -48,6 +53,7 @@ Console::Console(Parts parts)
     : screen_(std::move(parts.screen)),
       stream_(std::move(parts.stream)),
       stream_sink_(std::move(parts.stream_sink)),
+      input_(std::move(parts.input)),
       ending_(std::move(parts.ending)),
       return_prompt_(parts.return_prompt),
       shown_through_pipe_(parts.shown_through_pipe),
@@ -109,23 +115,8 @@ void Console::Beep() { output_->Bell(); }
 
 escapes::TerminalState Console::ScreenState() const {
   const Screen& screen = screen_->screen;
-  escapes::TerminalState state;
-  Position p = screen.position();
-  state.line = p.line;
-  state.column = std::min(p.column, screen.width());
-  state.height = screen.height();
-  Position end = p;
-  if (in_entry_) end = editor_.EndOnScreen().value_or(p);
-  state.end_line = end.line;
-  state.end_column = std::min(end.column, screen.width());
-  state.end_mid_line = end.column != 1;
-  state.start_style = screen.start_style();
-  state.shape_changed = screen.shape_changed();
-  state.function_key_line = editor_.function_key_line();
-  state.linux_console = screen.linux_console();
-  state.cursor = screen.cursor();
-  state.relative = screen.relative();
-  return state;
+  const Position p = screen.position();
+  return screen.State(in_entry_ ? editor_.EndOnScreen().value_or(p) : p, editor_.function_key_line());
 }
 
 void Console::PublishScreen() const {
@@ -135,7 +126,7 @@ void Console::PublishScreen() const {
 void Console::Flush(bool act_on_signals) {
   if (screen_ && !screen_->screen.pending().empty()) {
     platform::WriteScreen(screen_->channel, screen_->screen.pending(), ScreenState());
-    screen_->screen.pending().clear();
+    screen_->screen.Clear();
   } else {
     PublishScreen();
   }
@@ -155,9 +146,8 @@ void Console::HandleSignals() {
   Flush();
   if (events & platform::kStopAsked) {
     if (screen_) {
-      std::string bytes;
-      escapes::AppendRestore(bytes, ScreenState());
-      platform::Write(screen_->channel, bytes);
+      screen_->screen.Restore(ScreenState(), false);
+      Flush(false);
     }
     platform::StopHere();
     // The SIGCONT that continued the program is part of this stop.
@@ -168,7 +158,7 @@ void Console::HandleSignals() {
       // Continued without a stop of its own (a burst of SIGCONT, or SIGSTOP from
       // outside): the settings again, and the screen set up where it stands.
       platform::RetakeConsole();
-      if (screen_) escapes::AppendSetUp(screen_->screen.pending(), ScreenState());
+      if (screen_) screen_->screen.SetUp();
     }
     if ((events & platform::kResized) && screen_) TakeNewSize();
   }
@@ -180,14 +170,7 @@ void Console::TakeScreenAgain() {
   Screen& screen = screen_->screen;
   const platform::WindowSize size = platform::ConsoleSize();
   // The shell has written lines meanwhile: where the cursor stands now.
-  const std::optional<Position> found = input_->FindCursor();
-  screen.Retake(size.columns, size.lines, found.value_or(screen.position()));
-  std::string& out = screen.pending();
-  if (!screen.relative() && size.lines >= 3) escapes::AppendScrollingRegion(out, 1, size.lines - 1);
-  out += escapes::kHideCursor;
-  if (!screen.relative()) screen.MoveTo(screen.position());
-  // A fresh line for the prompt and the entry.
-  if (!found || found->column != 1) screen.NewLine();
+  screen.TakeAgain(size.columns, size.lines, input_->FindCursor());
   if (editor_.function_key_line()) screen.DrawFunctionKeyLine(true);
   if (in_entry_) {
     screen.PutText(prompt_);
@@ -203,32 +186,10 @@ void Console::TakeNewSize() {
     screen.Retake(size.columns, screen.height(), screen.position());
     return;
   }
-  const Position before = screen.position();  // where the terminal's cursor stood
   // Where the dialogue is written again from: the prompt's start in an entry, the
-  // output position otherwise; found again below by how far the cursor moved.
-  Position from = in_entry_ ? editor_.PositionBefore(prompt_.size()) : before;
-  Position at = input_->FindCursor().value_or(
-      Position{std::min(before.line, size.lines), std::min(before.column, size.columns)});
-  from.line += at.line - before.line;
-  std::string& out = screen.pending();
-  if (at.line >= size.lines && size.lines >= 2) {
-    // The cursor on the new bottom line: everything goes up one line, out of the way
-    // of the function-key line.
-    out += escapes::kResetScrollingRegion;
-    escapes::AppendCursorPosition(out, size.lines, 1);
-    out += '\n';
-    --at.line;
-    --from.line;
-  }
-  if (size.lines >= 3) escapes::AppendScrollingRegion(out, 1, size.lines - 1);
-  out += escapes::kHideCursor;
-  if (from.line < 1) from = {1, 1};  // the start went off the top: the rest is written again
-  if (from.column > size.columns) from = {from.line + 1, 1};
-  from.line = std::min(from.line, std::max(size.lines - 1, 1));
-  screen.Retake(size.columns, size.lines, from);
-  // What stood from there on is laid out for the new width.
-  screen.MoveTo(screen.position());
-  screen.EraseBelow();
+  // output position otherwise.
+  const Position from = in_entry_ ? editor_.PositionBefore(prompt_.size()) : screen.position();
+  screen.TakeNewSize(size.columns, size.lines, from, input_->FindCursor());
   if (in_entry_) {
     screen.PutText(prompt_);
     editor_.Redraw();
@@ -262,9 +223,8 @@ void Console::Restart() {
 
 void Console::RestoreScreen() {
   if (!screen_) return;
-  std::string bytes;
-  escapes::AppendRestore(bytes, ScreenState(), true);
-  platform::Write(screen_->channel, bytes);
+  screen_->screen.Restore(ScreenState(), true);
+  Flush(false);
   platform::WithdrawScreen();
 }
 
@@ -281,14 +241,22 @@ float Console::InputNumber(const Text& prompt) {
     }
     prompt_ = prompt;
     in_entry_ = true;
-    const std::string_view line = input_->ReadEntry();
+    const std::string_view line = ReadEntry();
     in_entry_ = false;
     prompt_ = {};
     if (terminal_echoes_entries_) {
       stream_->LineEndedByTerminal();
     } else {
       output_->PutEntry(line);
-      input_->EndEntryLine();
+      // The keyboard user saw the entry on the screen and sees its line end too; when
+      // the program that takes the output shows it, its copy of the entry and of the
+      // line end goes over the echo.
+      if (input_->typed() && screen_ && stream_) {
+        if (shown_through_pipe_)
+          editor_.MoveToStart();
+        else
+          screen_->screen.NewLine();
+      }
       NewLine();
     }
     EntryResult result = ConvertEntry(line);
@@ -304,10 +272,87 @@ float Console::InputNumber(const Text& prompt) {
   }
 }
 
+std::string_view Console::ReadEntry() {
+  const bool typed = input_->typed();
+  editor_.Start(typed ? screen() : output_screen());
+  // With stream output nothing is shown while the line is read: a line that is all
+  // there may be taken as it stands.
+  bool whole_line = !output_screen();
+  bool line_begun = false;
+  for (;;) {
+    InputEvent event = input_->NextInEntry(whole_line, false);
+    if (event.kind == InputEvent::Kind::Idle) {
+      BeforeWait(true);
+      event = input_->NextInEntry(whole_line, true);
+    }
+    switch (event.kind) {
+      case InputEvent::Kind::Line: return event.line;
+      case InputEvent::Kind::Key:
+        whole_line = false;
+        line_begun = true;
+        if (Apply(event.key)) {
+          editor_.HideCursor();
+          editor_.MoveToEnd();
+          return editor_.text();
+        }
+        break;
+      case InputEvent::Kind::End:
+        // A last line without a line end still counts, also when its bytes left it
+        // empty ("1", backspace); only no line at all is the end of the input.
+        if (!line_begun) FatalError(static_cast<int>(ErrorCode::InputPastEnd), event.where);
+        editor_.MoveToEnd();
+        return editor_.text();
+      case InputEvent::Kind::Signal: AfterSignal(true); break;
+      case InputEvent::Kind::Idle: break;
+    }
+  }
+}
+
+bool Console::Apply(Key key) {
+  const LineEditor::Step step = editor_.Feed(key);
+  if (step.bell) Beep();
+  if (step.outcome == LineEditor::Outcome::Break) {
+    editor_.HideCursor();
+    editor_.MoveToEnd();
+    BreakProgram();
+  }
+  return step.outcome == LineEditor::Outcome::Enter;
+}
+
+void Console::BeforeWait(bool in_entry) {
+  if (input_->typed()) {
+    // The cursor stays shown while a key's echo is written: the echo goes out in one
+    // write, and hiding and showing it again for each key would cost more than the
+    // echo itself.
+    if (in_entry) editor_.ShowCursor();
+    Flush(false);
+  } else if (input_->file()) {
+    FlushIfLarge();
+  } else {
+    // Whoever answers the prompts may wait for them.
+    Flush();
+  }
+}
+
+void Console::AfterSignal(bool in_entry) {
+  HandleSignals();
+  if (in_entry && input_->typed()) editor_.ShowCursor();
+}
+
 std::string Console::InputKey() {
-  std::string key = input_->ReadKey();
-  if (terminal_echoes_entries_) stream_->LineEndedByTerminal();  // the answer was a typed line
-  return key;
+  for (;;) {
+    InputEvent event = input_->NextAnswer(false);
+    if (event.kind == InputEvent::Kind::Idle) {
+      BeforeWait(false);
+      event = input_->NextAnswer(true);
+    }
+    if (event.kind == InputEvent::Kind::End)
+      FatalError(static_cast<int>(ErrorCode::InputPastEnd), event.where);
+    if (event.kind == InputEvent::Kind::Signal) AfterSignal(false);
+    if (event.kind != InputEvent::Kind::Key) continue;
+    if (terminal_echoes_entries_) stream_->LineEndedByTerminal();  // the answer was a typed line
+    return std::string(1, event.key.IsChar() ? static_cast<char>(event.key.code) : '\0');
+  }
 }
 
 // ---- The ends of a run -----------------------------------------------------

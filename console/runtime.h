@@ -34,7 +34,8 @@ class ByteSink {
   virtual void Write(std::string_view bytes) = 0;
 };
 
-// Where stream input comes from. Read as the platform reads: the count, 0 at the end.
+// Where stream input comes from. Read as the platform reads: the count, 0 at the
+// end, platform::kWokenBySignal when a recorded signal woke the wait.
 class ByteSource {
  public:
   virtual ~ByteSource() = default;
@@ -48,18 +49,37 @@ class ByteSource {
 // How a run ended.
 enum class EndKind { Normal, Break, Fatal };
 
-// The way a run reads number entries and the single-key answer.
+// What reading the input came to. The input only reads; the Console edits the
+// entry with the keys and acts on the rest.
+struct InputEvent {
+  enum class Kind {
+    Key,     // a key (a stream's line end is Enter)
+    Line,    // a whole entry line at once, as it stands: no key of it edits
+    End,     // the end of the input; `where` is the place of its fault
+    Signal,  // a stop, continue or resize was recorded: acted on, then read on
+    Idle,    // nothing more without waiting for bytes: the output goes out first
+  };
+  Kind kind = Kind::Idle;
+  Key key{};
+  std::string_view line;  // Line: valid until the next read
+  CodePlace where{0, 0};
+};
+
+// The way a run reads number entries and the single-key answer. Without `wait`
+// a read gives Idle where it would wait for bytes; with it, it may wait once.
 class Input {
  public:
   virtual ~Input() = default;
-  // One entry line, edited until Enter, valid until the next read. A break or the
-  // end of the input ends the run.
-  virtual std::string_view ReadEntry() = 0;
-  // After the entry's line end on the output: the keyboard's own screen, when it
-  // is not the output, gets one too.
-  virtual void EndEntryLine() {}
-  // The answer to the closing question, one character.
-  virtual std::string ReadKey() = 0;
+  // The next key of an entry. With `whole_line`, at the entry's start, a stream may
+  // give a line that needs no editing as it stands.
+  virtual InputEvent NextInEntry(bool whole_line, bool wait) = 0;
+  // The answer to the closing question: one key.
+  virtual InputEvent NextAnswer(bool wait) = 0;
+  // Keys typed on the terminal: entries are echoed on its screen, also when it is
+  // not the output, and the cursor is shown while the keys are awaited.
+  virtual bool typed() const { return false; }
+  // A file, which waits for no one: only a long batch's output goes out before a read.
+  virtual bool file() const { return false; }
   // A break: the keys typed ahead are dropped.
   virtual void DiscardTypedAhead() {}
   // The return prompt's key: waits for one, and drops what follows it.
@@ -126,6 +146,7 @@ class Console {
     // formed (forming and writing it raise no fault, so no end of a run is lost).
     std::optional<Stream> stream;
     std::unique_ptr<ByteSink> stream_sink;
+    std::unique_ptr<Input> input;
     std::unique_ptr<Ending> ending;
     bool return_prompt = false;  // both standard streams are the console
     // Standard output is a pipe to a program that may show the dialogue on the
@@ -140,7 +161,7 @@ class Console {
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
 
-  // The input is made once the Console exists, because it calls back into it.
+  // Replaces the input (an in-process Console gives each run its input afresh).
   void AttachInput(std::unique_ptr<Input> input) { input_ = std::move(input); }
 
   // Console output. A Text (a _cp866 literal) brings its UTF-8 form along; a
@@ -176,15 +197,13 @@ class Console {
   Screen* screen() { return screen_ ? &screen_->screen : nullptr; }
   // The terminal's screen when it is the output, or null.
   Screen* output_screen() { return stream_ ? nullptr : screen(); }
-  LineEditor& editor() { return editor_; }
   Input& input() { return *input_; }
   bool return_prompt() const { return return_prompt_; }
   bool shown_through_pipe() const { return shown_through_pipe_; }
 
   // Acts on the signals recorded since the last time (stop, continue, resize), now
   // that the output is whole: gives the screen back and stops, takes it again, or
-  // lays it out for the new size. The input calls it when a signal wakes its wait;
-  // Flush calls it for long outputs.
+  // lays it out for the new size. Called when a signal wakes a read, and by Flush.
   void HandleSignals();
 
   // Gives the screen back (cursor, scrolling region, function-key line), and leaves
@@ -199,6 +218,14 @@ class Console {
  private:
   escapes::TerminalState ScreenState() const;
   void PublishScreen() const;
+  // Reads one entry line, edited; valid until the next read. A break or the end of
+  // the input ends the run.
+  std::string_view ReadEntry();
+  // What the input needs before it waits for bytes, and after a signal woke it.
+  void BeforeWait(bool in_entry);
+  void AfterSignal(bool in_entry);
+  // Feeds one key to the editor: true at Enter; a break ends the run.
+  bool Apply(Key key);
   void Fit(std::size_t length);
   [[noreturn]] void End(const RunEnd& end);
   // After a stop: the screen set up again where the cursor is found, the prompt and
@@ -225,13 +252,13 @@ class Console {
 };
 
 // The inputs.
-std::unique_ptr<Input> MakeKeyboardInput(Console& console, KeyDecoder decoder);
-std::unique_ptr<Input> MakeStreamInput(Console& console, Encoding encoding,
-                                       std::unique_ptr<ByteSource> source);
+std::unique_ptr<Input> MakeKeyboardInput(KeyDecoder decoder);
+std::unique_ptr<Input> MakeStreamInput(Encoding encoding, std::unique_ptr<ByteSource> source);
 
 // The active Console, on which the free functions act. StartProgram makes the
-// program's Console active; RunInProcess makes its own active for the run. Without
-// one, the program's is started (with a blank module name).
+// program's Console active; RunInProcess makes its own active for the run. Using
+// the free functions without one is a fault of the program: it is told on standard
+// error, and the process aborts.
 Console& ActiveConsole();
 bool AnyConsoleActive();
 // Makes `console` active (null: none) and returns the one that was.

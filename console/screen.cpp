@@ -148,6 +148,55 @@ void Screen::SetColumn(int column) {
   position_known_ = true;
 }
 
+escapes::TerminalState Screen::State(Position end, bool function_key_line) const {
+  escapes::TerminalState state;
+  state.line = position_.line;
+  state.column = std::min(position_.column, width_);
+  state.height = height_;
+  state.end_line = end.line;
+  state.end_column = std::min(end.column, width_);
+  state.end_mid_line = end.column != 1;
+  state.start_style = options_.start_style;
+  state.shape_changed = shape_changed_;
+  state.function_key_line = function_key_line;
+  state.linux_console = options_.linux_console;
+  state.cursor = cursor_;
+  state.relative = options_.relative;
+  return state;
+}
+
+void Screen::TakeAgain(int width, int height, std::optional<Position> found) {
+  Retake(width, height, found.value_or(position_));
+  if (!options_.relative && height >= 3) escapes::AppendScrollingRegion(out_, 1, height - 1);
+  out_ += escapes::kHideCursor;
+  if (!options_.relative) MoveTo(position_);
+  if (!found || found->column != 1) NewLine();
+}
+
+void Screen::TakeNewSize(int width, int height, Position from, std::optional<Position> found) {
+  const Position before = position_;  // where the terminal's cursor stood
+  Position at = found.value_or(Position{std::min(before.line, height), std::min(before.column, width)});
+  from.line += at.line - before.line;
+  if (at.line >= height && height >= 2) {
+    // The cursor on the new bottom line: everything goes up one line, out of the way
+    // of the function-key line.
+    out_ += escapes::kResetScrollingRegion;
+    escapes::AppendCursorPosition(out_, height, 1);
+    out_ += '\n';
+    --at.line;
+    --from.line;
+  }
+  if (height >= 3) escapes::AppendScrollingRegion(out_, 1, height - 1);
+  out_ += escapes::kHideCursor;
+  if (from.line < 1) from = {1, 1};  // the start went off the top: the rest is written again
+  if (from.column > width) from = {from.line + 1, 1};
+  from.line = std::min(from.line, std::max(height - 1, 1));
+  Retake(width, height, from);
+  // What stood from there on is laid out for the new width.
+  MoveTo(position_);
+  EraseBelow();
+}
+
 void Screen::DrawFunctionKeyLine(bool on) {
   if (options_.relative) return;  // the terminal's lines belong to the program that writes them
   EmitCursorPosition(height_, 1);

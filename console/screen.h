@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -127,8 +128,32 @@ class Screen final : public TextOutput {
   // the output position is (another program wrote the line meanwhile).
   void SetColumn(int column);
 
-  // Bytes not yet sent. The runtime takes and clears them.
-  std::string& pending() { return out_; }
+  // What giving the terminal back and setting it up again need to know, as the
+  // screen stands now: `end` is where the text written so far ends (after an entry
+  // being edited), `function_key_line` whether that line is shown.
+  escapes::TerminalState State(Position end, bool function_key_line) const;
+  escapes::TerminalState State() const { return State(position_, false); }
+
+  // Sets the terminal up for the program: the scrolling region, the cursor where the
+  // screen stands, shown or hidden as the program shows it.
+  void SetUp() { escapes::AppendSetUp(out_, State()); }
+  // Gives the terminal back as `state` says (see escapes::AppendRestore).
+  void Restore(const escapes::TerminalState& state, bool at_end) {
+    escapes::AppendRestore(out_, state, at_end);
+  }
+  // After a stop: the window is `width` x `height` and the cursor stands at `found`,
+  // or where the screen left it when the terminal did not say. The region and the
+  // hidden cursor are set again, and the output goes on at column 1 of a fresh line.
+  void TakeAgain(int width, int height, std::optional<Position> found);
+  // After a resize to `width` x `height`: the terminal's cursor stands at `found`
+  // (when the terminal said so), and what stood from `from` on is erased, to be
+  // written again from there: `from` is where that text began before the resize,
+  // and moves with the cursor (a start that went off the top becomes line 1).
+  void TakeNewSize(int width, int height, Position from, std::optional<Position> found);
+
+  // Bytes not yet sent, for the runtime to write; then Clear.
+  std::string_view pending() const { return out_; }
+  void Clear() { out_.clear(); }
 
  private:
   void EmitCursorPosition(int line, int column);

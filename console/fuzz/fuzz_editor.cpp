@@ -69,7 +69,7 @@ class Run {
     editor_.ShowCursor();
     CheckInside(screen_, screen_.position(), true);
     Check(screen_.pending().size() <= kMostBytesPerKey + 32);
-    screen_.pending().clear();
+    screen_.Clear();
   }
 
  private:

@@ -54,7 +54,7 @@ struct Rig {
   }
   void Flush() {
     term.Write(screen.pending());
-    screen.pending().clear();
+    screen.Clear();
   }
   std::string Text() const { return Cp866ToUtf8(editor.text()); }
 
@@ -687,7 +687,7 @@ TEST(LineEditorCursor, ShapeFollowsTheModeAndHidesWhileWriting) {
   editor.Start(&screen);
   editor.ShowCursor();
   EXPECT_NE(screen.pending().find("\x1b[?2c"), std::string::npos);
-  screen.pending().clear();
+  screen.Clear();
   editor.Feed(S(SpecialKey::Insert));
   editor.ShowCursor();
   EXPECT_NE(screen.pending().find("\x1b[?4c"), std::string::npos);

@@ -59,10 +59,10 @@ TEST(ScreenMoves, EveryMoveReachesItsCellAsCheaplyAsAnAbsoluteOne) {
             term.Write("\x1b[" + std::to_string(from_line) + ";1H");
             screen.PutText(std::string(static_cast<std::size_t>(from_column - 1), 'a'));
             term.Write(screen.pending());
-            screen.pending().clear();
+            screen.Clear();
 
             screen.MoveTo({line, column});
-            const std::string move = screen.pending();
+            const std::string move(screen.pending());
             screen.PutChar('X');
             term.Write(screen.pending());
             ASSERT_EQ(term.At(line, column), U'X') << "the bytes: " << ::testing::PrintToString(move);
@@ -87,7 +87,7 @@ TEST(ScreenMoves, AfterTheTerminalWasTakenBackTheFirstMoveIsAbsolute) {
   screen.Retake(100, 30, {5, 7});
   screen.MoveTo({5, 7});
   EXPECT_EQ(screen.pending(), "\x1b[5;7H");
-  screen.pending().clear();
+  screen.Clear();
   screen.MoveTo({5, 8});
   EXPECT_EQ(screen.pending(), "\x1b[C");
 }
@@ -95,8 +95,8 @@ TEST(ScreenMoves, AfterTheTerminalWasTakenBackTheFirstMoveIsAbsolute) {
 TEST(ScreenCursor, SendsVisibilityAndShapeOnlyWhenTheyChange) {
   Screen screen(80, 25, {1, 1}, {});
   auto sent = [&] {
-    std::string bytes = screen.pending();
-    screen.pending().clear();
+    std::string bytes(screen.pending());
+    screen.Clear();
     return bytes;
   };
   screen.ShowCursor(Cursor::Underline);
@@ -130,7 +130,7 @@ struct Rig {
   }
   void Flush() {
     term.Write(screen.pending());
-    screen.pending().clear();
+    screen.Clear();
   }
   VirtualTerminal term;
   Screen screen;
@@ -260,7 +260,7 @@ TEST(Screen, LinuxConsoleHasItsOwnShapeSequences) {
   Screen screen(80, 25, {1, 1}, {Encoding::Utf8, true});
   screen.ShowCursor(Cursor::Underline);
   EXPECT_EQ(screen.pending(), "\x1b[?2c\x1b[?25h");
-  screen.pending().clear();
+  screen.Clear();
   screen.ShowCursor(Cursor::Block);
   EXPECT_EQ(screen.pending(), "\x1b[?4c") << "already visible: only the shape";
 }
