@@ -949,7 +949,7 @@ TEST(SecondTerminal, TheScreenIsTheOutputsTerminal) {
         read_other();
         return other.find("(км) ") != std::string::npos;
       },
-      kDefaultTimeout, "the prompt on the other terminal"));
+      kDefaultTimeout, "the prompt on the other terminal", {master}));
   EXPECT_FALSE(s.TermiosNow().c_lflag & ICANON) << "the keys are read from the program's terminal";
   ASSERT_TRUE(s.Type("5\r"));
   EXPECT_EQ(s.WaitForExit(), ExitStatus::Exited(0));

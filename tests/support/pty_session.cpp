@@ -419,9 +419,9 @@ void PtySession::TryReap(bool want_stop) {
 
 // One round: whatever the program wrote, whatever can be written to it.
 // Returns whether any byte moved or the process changed state.
-bool PtySession::Step(int timeout_ms) {
+bool PtySession::Step(int timeout_ms, const std::vector<int>& watched) {
   FlushToMaster();
-  pollfd fds[4];
+  std::vector<pollfd> fds(4 + watched.size());
   int n = 0, i_master = -1, i_in = -1, i_out = -1, i_pid = -1;
   if (master_ >= 0 && !master_eof_) {
     i_master = n;
@@ -441,7 +441,9 @@ bool PtySession::Step(int timeout_ms) {
   }
   // Without a pidfd the end of the child is looked for every few milliseconds.
   if (!reaped_ && pidfd_ < 0 && child_pid_ > 0) timeout_ms = std::min(timeout_ms, 5);
-  int ready = poll(fds, static_cast<nfds_t>(n), std::max(timeout_ms, 0));
+  const int own = n;
+  for (int fd : watched) fds[n++] = {fd, POLLIN, 0};
+  int ready = poll(fds.data(), static_cast<nfds_t>(n), std::max(timeout_ms, 0));
   bool moved = false;
   char buf[65536];
   if (ready > 0) {
@@ -473,6 +475,8 @@ bool PtySession::Step(int timeout_ms) {
       moved = true;
     }
     if (i_pid >= 0 && fds[i_pid].revents) moved = true;
+    for (int i = own; i < n; ++i)
+      if (fds[i].revents) moved = true;
   }
   bool was_reaped = reaped_;
   TryReap();
@@ -520,7 +524,7 @@ void PtySession::Pump(Millis duration) {
 }
 
 ::testing::AssertionResult PtySession::WaitUntil(const std::function<bool()>& predicate, Millis timeout,
-                                                 std::string_view what) {
+                                                 std::string_view what, const std::vector<int>& watched) {
   Deadline deadline(timeout);
   while (true) {
     if (predicate()) return ::testing::AssertionSuccess();
@@ -534,7 +538,7 @@ void PtySession::Pump(Millis duration) {
       return ::testing::AssertionFailure()
              << "timed out after " << timeout.count() << " ms waiting for " << what << "\n"
              << Dump();
-    Step(deadline.PollTimeout());
+    Step(deadline.PollTimeout(), watched);
   }
 }
 

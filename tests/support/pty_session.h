@@ -123,10 +123,12 @@ class PtySession {
   // Processes output (and answers the terminal's replies) for this long.
   void Pump(Millis duration);
   // Pumps until the predicate holds; fails with a dump of the screen on timeout
-  // or when the program has ended and no more output can come.
+  // or when the program has ended and no more output can come. The wait also wakes
+  // when one of `watched` is readable (a descriptor the predicate reads).
   ::testing::AssertionResult WaitUntil(const std::function<bool()>& predicate,
                                        Millis timeout = kDefaultTimeout,
-                                       std::string_view what = "the condition");
+                                       std::string_view what = "the condition",
+                                       const std::vector<int>& watched = {});
   // Pumps until some screen line contains the UTF-8 text.
   ::testing::AssertionResult WaitForText(std::string_view text, Millis timeout = kDefaultTimeout);
   // Pumps until the raw bytes received since `mark` contain `bytes`.
@@ -198,7 +200,7 @@ class PtySession {
 
  private:
   struct VTermParts;
-  bool Step(int timeout_ms);
+  bool Step(int timeout_ms, const std::vector<int>& watched = {});
   void FlushToMaster();
   void TryReap(bool want_stop = false);
   void Drain();

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "../support/worked_example.h"
+
 namespace {
 
 constexpr std::chrono::milliseconds kTimeout{10000};
@@ -202,25 +204,8 @@ TEST_F(ConsoleRun, WorkedExampleLaidOutOn80Columns) {
   ASSERT_TRUE(WaitForLine(1, "Проводимость грунта S(См/м)"));
   Type("0.01\r10\r25\r5\r2\r100\r");
   ASSERT_TRUE(WaitForLine(17, kQuestion));
-  const char* expected[] = {
-      "Проводимость грунта S(См/м) 0.01",
-      "Длина сближения R(км) 10",
-      "Длина плеча питания L(км) 25",
-      "Расстояние от ТП до РШ N(км) 5",
-      "Число поездов Р 2",
-      "Ширина сближения А(м) 100",
-      "Коэф. уменьшения влияющего тока K = .8",
-      "Результирующий нагрузочный ток I = 1180.556 (A)",
-      "Эквивалентный влияющий ток I1 = 944.4445 (A)",
-      "Взаимная индуктивность M = 4.795791E-04 (Гн/км)",
-      "Опасное напряжение для кабеля без металлической оболочки и брони U = 711.4716",
-      "(B)",
-      "Опасное напряжение для кабеля в металлической оболочке без брони U1 = 498.0301",
-      "(B)",
-      "Опасное напряжение для кабеля в металлической оболочке с броней U2 = 213.4415",
-      "(B)",
-  };
-  for (int n = 1; n <= 16; ++n) EXPECT_EQ(Line(n), expected[n - 1]) << "line " << n;
+  // The question on line 17 was awaited above.
+  for (int n = 1; n <= 16; ++n) EXPECT_EQ(Line(n), testsupport::kWorkedExampleScreen[n - 1]) << "line " << n;
   EXPECT_EQ(Cursor().X, 41) << "the cursor after the question's \"?\"";
   Type("0");
   EXPECT_EQ(WaitForExit(), 0u);
