@@ -54,11 +54,15 @@ Parsed Parse(const Command& command, std::span<const std::string_view> args) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string_view arg = args[i];
     if (arg == "--") {
-      for (++i; i < args.size(); ++i) parsed.operands.emplace_back(args[i]);
+      for (++i; i < args.size(); ++i) {
+        parsed.operands.emplace_back(args[i]);
+        parsed.operand_places.push_back(parsed.given.size());
+      }
       break;
     }
     if (arg.size() < 2 || arg[0] != '-') {  // a lone "-" is an operand too: standard input
       parsed.operands.emplace_back(arg);
+      parsed.operand_places.push_back(parsed.given.size());
       continue;
     }
     std::string_view name = arg;

@@ -11,17 +11,13 @@
 #include <vector>
 
 #include "cp866.h"
+#include "language.h"
 
 namespace cli {
 
-enum class Language { kEnglish, kRussian };
-
+using console::Language;
 // A text in both languages, UTF-8.
-struct Text {
-  std::string_view en;
-  std::string_view ru;
-  std::string_view In(Language language) const { return language == Language::kRussian ? ru : en; }
-};
+using Text = console::Bilingual;
 
 // One option of a program. A program tells its options apart by `id`.
 struct Option {
@@ -58,7 +54,9 @@ struct Given {
 struct Parsed {
   std::vector<Given> given;           // in the order of the command line
   std::vector<std::string> operands;  // the arguments that are not options
-  std::optional<std::string> error;   // set: the bad argument, as the message names it
+  // For each operand, how many options came before it: the whole order.
+  std::vector<std::size_t> operand_places;
+  std::optional<std::string> error;  // set: the bad argument, as the message names it
   enum class Fault { kNone, kUnknown, kMissingValue, kUnwantedValue, kOperand } fault = Fault::kNone;
 
   bool Has(int id) const;

@@ -10,22 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "files.h"
+#include "programs.h"
+
 namespace cli {
 
-namespace {
-
-bool WriteAll(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-}  // namespace
+using console::platform::WriteAll;
 
 MessageLocale ProcessMessageLocale() {
   Language language = LanguageOf(std::getenv("LANGUAGE"), std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"),
@@ -35,13 +25,18 @@ MessageLocale ProcessMessageLocale() {
   return {language, EncodingOf(codeset ? codeset : "")};
 }
 
-std::optional<int> HandleArguments(const Command& command, int argc, char** argv) {
-  if (argc <= 1) return std::nullopt;
+CommandLine ReadCommandLine(const Command& command, int argc, char** argv) {
+  CommandLine line;
+  if (argc <= 1) return line;
   std::vector<std::string_view> args(argv + 1, argv + argc);
   Parsed parsed = Parse(command, args);
-  const auto [language, encoding] = ProcessMessageLocale();
+  line.locale = ProcessMessageLocale();
+  const auto [language, encoding] = line.locale;
   Outcome outcome = Decide(command, parsed, language);
-  if (outcome.run) return std::nullopt;
+  if (outcome.run) {
+    line.study = StudyRequestOf(parsed);
+    return line;
+  }
   int status = outcome.status;
   if (!outcome.out.empty() && !WriteAll(STDOUT_FILENO, Encode(outcome.out, encoding))) {
     std::string message = std::string(command.program) + ": " + std::strerror(errno) + "\n";
@@ -49,7 +44,8 @@ std::optional<int> HandleArguments(const Command& command, int argc, char** argv
     status = kUsageStatus;
   }
   if (!outcome.err.empty()) WriteAll(STDERR_FILENO, Encode(outcome.err, encoding));
-  return status;
+  line.status = status;
+  return line;
 }
 
 }  // namespace cli

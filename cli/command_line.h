@@ -4,20 +4,33 @@
 #include <optional>
 
 #include "arguments.h"
+#include "request.h"
 
 namespace cli {
 
-// Handles --help, --version and wrong arguments, in the language and encoding of
-// the locale. Returns the exit status when the program has nothing else to do,
-// nothing when it goes on. Without arguments it touches nothing.
-std::optional<int> HandleArguments(const Command& command, int argc, char** argv);
-
-// The language and encoding that messages take, as HandleArguments chooses them:
-// for the programs' own messages after the command line is handled.
+// The language and encoding that messages take: the locale's.
 struct MessageLocale {
   Language language;
   console::Encoding encoding;
 };
 MessageLocale ProcessMessageLocale();
+
+// A command line read once. --help, --version and wrong arguments are handled, in
+// the language and encoding of the locale: `status` is then the exit status, as
+// the program has nothing else to do. Otherwise `study` holds the study options
+// and operands as given (empty: none). Without arguments nothing is touched, not
+// even the locale.
+struct CommandLine {
+  std::optional<int> status;
+  studies::StudyRequest study;
+  MessageLocale locale{Language::kEnglish, console::Encoding::Utf8};
+};
+CommandLine ReadCommandLine(const Command& command, int argc, char** argv);
+
+// The same, for a program without studies: the exit status, or nothing when the
+// program goes on.
+inline std::optional<int> HandleArguments(const Command& command, int argc, char** argv) {
+  return ReadCommandLine(command, argc, argv).status;
+}
 
 }  // namespace cli

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "command_line.h"
+#include "programs.h"
 
 namespace cli {
 
@@ -50,19 +51,25 @@ Language UserLanguage() {
 
 MessageLocale ProcessMessageLocale() { return {UserLanguage(), console::Encoding::Utf8}; }
 
-std::optional<int> HandleArguments(const Command& command, int argc, char** argv) {
-  if (argc <= 1) return std::nullopt;
+CommandLine ReadCommandLine(const Command& command, int argc, char** argv) {
+  CommandLine line;
+  if (argc <= 1) return line;
   std::vector<std::string_view> args(argv + 1, argv + argc);
   Parsed parsed = Parse(command, args);
-  Outcome outcome = Decide(command, parsed, UserLanguage());
-  if (outcome.run) return std::nullopt;
+  line.locale = ProcessMessageLocale();
+  Outcome outcome = Decide(command, parsed, line.locale.language);
+  if (outcome.run) {
+    line.study = StudyRequestOf(parsed);
+    return line;
+  }
   int status = outcome.status;
   if (!outcome.out.empty() && !WriteAll(STD_OUTPUT_HANDLE, WithCrLf(outcome.out))) {
     WriteAll(STD_ERROR_HANDLE, std::string(command.program) + ": cannot write the standard output\r\n");
     status = kUsageStatus;
   }
   if (!outcome.err.empty()) WriteAll(STD_ERROR_HANDLE, WithCrLf(outcome.err));
-  return status;
+  line.status = status;
+  return line;
 }
 
 }  // namespace cli

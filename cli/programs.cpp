@@ -1,5 +1,7 @@
 #include "programs.h"
 
+#include <cstdint>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -58,8 +60,20 @@ constexpr Option kConsoleOptions[] = {
      {"plot a table against COLUMN, not the row", "по оси X таблицы - столбец COLUMN"}},
 };
 
-// What --help says of the studies; `inputs` are the program's column names.
-std::string StudiesText(bool ru, std::string_view inputs, std::string_view example) {
+// The calculator's inputs, the columns of its tables: "S R L N P A".
+std::string InputNames(const console::Calculator& calculator) {
+  std::string names;
+  for (const console::InputQuantity& input : calculator.inputs) {
+    if (!names.empty()) names += ' ';
+    names += input.name;
+  }
+  return names;
+}
+
+// What --help says of the studies.
+std::string StudiesText(bool ru, const console::Calculator& calculator) {
+  const std::string inputs = InputNames(calculator);
+  const std::string_view example = calculator.example;
   std::string text;
   if (ru) {
     text = "Расчёт вариантов: --table читает таблицу со столбцами ";
@@ -83,12 +97,11 @@ constexpr Text kLoadcalcEpilogue{"\nFull manual: man loadcalc\n", "\nПодро�
 
 }  // namespace
 
-const Command& LoadcalcCommand() {
-  static constexpr std::string_view kExample = "loadcalc --sweep A=10:1000:10 S=0.01 R=10 L=25 N=5 P=2";
-  static const std::string epilogue_en = StudiesText(false, "S R L N P A", kExample) +
-                                         std::string(kConsoleKeys.en) + std::string(kLoadcalcEpilogue.en);
-  static const std::string epilogue_ru = StudiesText(true, "S R L N P A", kExample) +
-                                         std::string(kConsoleKeys.ru) + std::string(kLoadcalcEpilogue.ru);
+const Command& LoadcalcCommand(const console::Calculator& calculator) {
+  static const std::string epilogue_en =
+      StudiesText(false, calculator) + std::string(kConsoleKeys.en) + std::string(kLoadcalcEpilogue.en);
+  static const std::string epilogue_ru =
+      StudiesText(true, calculator) + std::string(kConsoleKeys.ru) + std::string(kLoadcalcEpilogue.ru);
   static const Command command{
       "loadcalc",
       kProjectVersion,
@@ -110,12 +123,11 @@ const Command& LoadcalcCommand() {
   return command;
 }
 
-const Command& SccalcCommand() {
-  static constexpr std::string_view kExample = "sccalc --sweep I=500:20000:500 S=0.01 R=10 A=100";
+const Command& SccalcCommand(const console::Calculator& calculator) {
   static const std::string epilogue_en =
-      StudiesText(false, "S R I A", kExample) + std::string(kConsoleKeys.en) + "\nFull manual: man sccalc\n";
+      StudiesText(false, calculator) + std::string(kConsoleKeys.en) + "\nFull manual: man sccalc\n";
   static const std::string epilogue_ru =
-      StudiesText(true, "S R I A", kExample) + std::string(kConsoleKeys.ru) + "\nПодробно: man sccalc\n";
+      StudiesText(true, calculator) + std::string(kConsoleKeys.ru) + "\nПодробно: man sccalc\n";
   static const Command command{
       "sccalc",
       kProjectVersion,
@@ -135,6 +147,31 @@ const Command& SccalcCommand() {
       true,  // NAME=VALUE for a sweep
   };
   return command;
+}
+
+studies::StudyRequest StudyRequestOf(const Parsed& parsed) {
+  using Kind = studies::StudyArgument::Kind;
+  studies::StudyRequest request;
+  std::size_t operand = 0;
+  auto operands_before = [&](std::size_t place) {
+    for (; operand < parsed.operands.size() && parsed.operand_places[operand] <= place; ++operand)
+      request.push_back({Kind::kOperand, parsed.operands[operand]});
+  };
+  for (std::size_t i = 0; i < parsed.given.size(); ++i) {
+    operands_before(i);
+    const Given& given = parsed.given[i];
+    // Another program's options share the ids.
+    if (given.option < std::begin(kConsoleOptions) || given.option >= std::end(kConsoleOptions)) continue;
+    switch (given.option->id) {
+      case kTable: request.push_back({Kind::kTable, given.value}); break;
+      case kSweep: request.push_back({Kind::kSweep, given.value}); break;
+      case kPlot: request.push_back({Kind::kPlot, given.value}); break;
+      case kPlotX: request.push_back({Kind::kPlotX, given.value}); break;
+      default: break;
+    }
+  }
+  operands_before(SIZE_MAX);
+  return request;
 }
 
 namespace {

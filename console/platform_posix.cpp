@@ -14,6 +14,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "files.h"
 #include "platform.h"
 
 namespace console::platform {
@@ -73,24 +74,8 @@ escapes::TerminalState PublishedState() {
   return s;
 }
 
-// Writes everything. A descriptor that is full for now (non-blocking, as a parent
-// may have left it) is waited for; only a real failure gives up.
-void WriteRaw(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      struct pollfd p {
-        fd, POLLOUT, 0
-      };
-      if (::poll(&p, 1, -1) < 0 && errno != EINTR) return;
-      continue;
-    }
-    if (n <= 0) return;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-}
+// Writes everything (files.h); a failure gives up.
+void WriteRaw(int fd, const char* data, std::size_t size) { WriteAll(fd, data, size); }
 
 void GiveTerminalBack() {
   int saved_errno = errno;

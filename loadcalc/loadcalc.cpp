@@ -58,42 +58,48 @@ void ComputePass() {
   induced::ComputeInducedVoltages(S, R, A, I1);
 }
 
-void RunDialogue() {
-  StartProgram("LOADCALC");
-  std::string answer;
-  while (answer != "0") {
-    S = InputNumber("Проводимость грунта S(См/м) "_cp866);
-    R = InputNumber("Длина сближения R(км) "_cp866);
-    L = InputNumber("Длина плеча питания L(км) "_cp866);
-    N = InputNumber("Расстояние от ТП до РШ N(км) "_cp866);
-    P = InputNumber("Число поездов Р "_cp866);
-    A = InputNumber("Ширина сближения А(м) "_cp866);
-    ComputePass();
-    Beep();
-    PrintText("Считать при других исходных данных (1/0)?"_cp866);
-    answer = InputKey();
-  }
-  EndProgram();
-}
+namespace {
 
-CaseRunner::CaseRunner(std::string* printed) : console_({"LOADCALC", "", printed, Encoding::Utf8}) {}
+constexpr InputQuantity kInputs[] = {
+    induced::SoilInput(&S),
+    induced::LengthInput(&R),
+    {"L", "Длина плеча питания L(км) "_cp866, "Длина плеча питания L, км", "км", "L", {}, &L},
+    {"N", "Расстояние от ТП до РШ N(км) "_cp866, "Расстояние от ТП до РШ N, км", "км", "N", {}, &N},
+    {"P", "Число поездов Р "_cp866, "Число поездов Р", "", "Р", {"Р", "р"}, &P},
+    induced::WidthInput(&A),
+};
+constexpr ResultQuantity kResults[] = {
+    {"K", "коэффициент уменьшения влияющего тока", "Коэффициент уменьшения K", "", false, &K},
+    {"I", "результирующий нагрузочный ток", "Ток", "А", false, &I},
+    {"I1", "эквивалентный влияющий ток", "Ток", "А", false, &I1},
+    induced::kM,
+    induced::kU,
+    induced::kU1,
+    induced::kU2,
+};
+
+}  // namespace
+
+constexpr Calculator kCalculator{"loadcalc",
+                                 "LOADCALC",
+                                 "Опасное напряжение в режиме нагрузки",
+                                 kInputs,
+                                 kResults,
+                                 induced::kVoltageLimit,
+                                 induced::kLimitLabel,
+                                 "loadcalc --sweep A=10:1000:10 S=0.01 R=10 L=25 N=5 P=2",
+                                 ComputePass};
+
+void RunDialogue() { console::RunDialogue(kCalculator); }
+
+CaseRunner::CaseRunner(std::string* printed) : cases_(kCalculator, printed) {}
 
 CaseOutcome CaseRunner::Run(const Inputs& in) {
-  StoreWatch<7> watch({&K, &I, &I1, &induced::M, &induced::U, &induced::U1, &induced::U2});
-  std::optional<RunEnd> end = console_.Run([&] {
-    S = in.S, R = in.R, L = in.L, N = in.N, P = in.P, A = in.A;
-    ComputePass();
-  });
-  CaseOutcome outcome{};
-  const std::array<bool, 7> stored = watch.Take();
-  outcome.results = {K, I, I1, induced::M, induced::U, induced::U1, induced::U2, stored};
-  if (end) {
-    outcome.fault = end->code;
-    outcome.message = ErrorMessage(end->code);
-    outcome.place = end->place;
-  } else {
-    outcome.ok = true;
-  }
+  const float inputs[] = {in.S, in.R, in.L, in.N, in.P, in.A};
+  console::CaseOutcome o = cases_.Run(inputs);
+  const auto& v = o.values;
+  CaseOutcome outcome{o.ok, {v[0], v[1], v[2], v[3], v[4], v[5], v[6], {}}, o.fault, o.message, o.place};
+  for (std::size_t i = 0; i < outcome.results.stored.size(); ++i) outcome.results.stored[i] = o.stored[i];
   return outcome;
 }
 

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "code_place.h"
+#include "description.h"
+#include "dialogue.h"
 #include "errors.h"
 #include "in_process.h"
 
@@ -14,6 +16,9 @@ namespace loadcalc {
 extern float S, R, L, N, P, A;  // inputs
 extern float K, I, I1;          // reduction coefficient, load current, influencing current
 
+// The load mode as one description: its inputs, results and pass.
+extern const console::Calculator kCalculator;
+
 // The dialogue: passes until the answer 0. Never returns.
 [[noreturn]] void RunDialogue();
 
@@ -21,7 +26,8 @@ extern float K, I, I1;          // reduction coefficient, load current, influenc
 // and I1, then the induced-voltage chain. A fault ends the run.
 void ComputePass();
 
-// In-process computation of cases (the parameter studies):
+// In-process computation of cases with the inputs and results by name (a
+// console::CaseRunner over kCalculator):
 //
 //   CaseOutcome CaseRunner::Run(const Inputs& in);
 //
@@ -56,7 +62,7 @@ class CaseRunner {
   CaseOutcome Run(const Inputs& in);
 
  private:
-  console::InProcessConsole console_;
+  console::CaseRunner cases_;
 };
 // One case on a runner of its own.
 CaseOutcome RunCase(const Inputs& in, std::string* printed = nullptr);

@@ -1,36 +1,7 @@
-#include <optional>
-#include <span>
-
-#include "command_line.h"
+#include "calculator_main.h"
 #include "programs.h"
 #include "sccalc.h"
-#include "study.h"
-
-namespace {
-
-// One row of a parameter study, computed by the dialogue's own pass: the results
-// it stored, and its fault.
-studies::CaseResult RowOf(const sccalc::CaseOutcome& o) {
-  const sccalc::Results& r = o.results;
-  const float values[] = {r.M, r.U, r.U1, r.U2};
-  studies::CaseResult result;
-  for (std::size_t i = 0; i < std::size(values); ++i) {
-    if (r.stored[i]) result.results[i] = values[i];
-  }
-  if (!o.ok) result.fault = o.message;
-  return result;
-}
-
-}  // namespace
 
 int main(int argc, char* argv[]) {
-  if (auto status = cli::HandleArguments(cli::SccalcCommand(), argc, argv)) return *status;
-  // Built for the first row: the dialogue needs none.
-  std::optional<sccalc::CaseRunner> cases;
-  const auto compute = [&cases](std::span<const float> in) {
-    if (!cases) cases.emplace();
-    return RowOf(cases->Run({in[0], in[1], in[2], in[3]}));
-  };
-  if (auto status = studies::StudyMain(studies::kShortCircuitMode, compute, argc, argv)) return *status;
-  sccalc::RunDialogue();
+  return cli::CalculatorMain(cli::SccalcCommand(sccalc::kCalculator), sccalc::kCalculator, argc, argv);
 }

@@ -17,40 +17,38 @@ float S, R, I, A;
 
 void ComputePass() { induced::ComputeInducedVoltages(S, R, A, I); }
 
-void RunDialogue() {
-  StartProgram("SCCALC");
-  std::string answer;
-  while (answer != "0") {
-    S = InputNumber("Проводимость грунта S(См/м) "_cp866);
-    R = InputNumber("Длина сближения R(км) "_cp866);
-    I = InputNumber("Ток к.з. I(A) "_cp866);
-    A = InputNumber("Ширина сближения А(м) "_cp866);
-    ComputePass();
-    Beep();
-    PrintText("Считать при других исходных данных (1/0)?"_cp866);
-    answer = InputKey();
-  }
-  EndProgram();
-}
+namespace {
 
-CaseRunner::CaseRunner(std::string* printed) : console_({"SCCALC", "", printed, Encoding::Utf8}) {}
+constexpr InputQuantity kInputs[] = {
+    induced::SoilInput(&S),
+    induced::LengthInput(&R),
+    {"I", "Ток к.з. I(A) "_cp866, "Ток к.з. I, А", "А", "I", {}, &I},
+    induced::WidthInput(&A),
+};
+constexpr ResultQuantity kResults[] = {induced::kM, induced::kU, induced::kU1, induced::kU2};
+
+}  // namespace
+
+constexpr Calculator kCalculator{"sccalc",
+                                 "SCCALC",
+                                 "Опасное напряжение в режиме короткого замыкания",
+                                 kInputs,
+                                 kResults,
+                                 induced::kVoltageLimit,
+                                 induced::kLimitLabel,
+                                 "sccalc --sweep I=500:20000:500 S=0.01 R=10 A=100",
+                                 ComputePass};
+
+void RunDialogue() { console::RunDialogue(kCalculator); }
+
+CaseRunner::CaseRunner(std::string* printed) : cases_(kCalculator, printed) {}
 
 CaseOutcome CaseRunner::Run(const Inputs& in) {
-  StoreWatch<4> watch({&induced::M, &induced::U, &induced::U1, &induced::U2});
-  std::optional<RunEnd> end = console_.Run([&] {
-    S = in.S, R = in.R, I = in.I, A = in.A;
-    ComputePass();
-  });
-  CaseOutcome outcome{};
-  const std::array<bool, 4> stored = watch.Take();
-  outcome.results = {induced::M, induced::U, induced::U1, induced::U2, stored};
-  if (end) {
-    outcome.fault = end->code;
-    outcome.message = ErrorMessage(end->code);
-    outcome.place = end->place;
-  } else {
-    outcome.ok = true;
-  }
+  const float inputs[] = {in.S, in.R, in.I, in.A};
+  console::CaseOutcome o = cases_.Run(inputs);
+  const auto& v = o.values;
+  CaseOutcome outcome{o.ok, {v[0], v[1], v[2], v[3], {}}, o.fault, o.message, o.place};
+  for (std::size_t i = 0; i < outcome.results.stored.size(); ++i) outcome.results.stored[i] = o.stored[i];
   return outcome;
 }
 

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "code_place.h"
+#include "description.h"
+#include "dialogue.h"
 #include "errors.h"
 #include "in_process.h"
 
@@ -12,6 +14,9 @@ namespace sccalc {
 
 // Program-wide quantities, zero at start.
 extern float S, R, I, A;
+
+// The short-circuit mode as one description: its inputs, results and pass.
+extern const console::Calculator kCalculator;
 
 // The dialogue: passes until the answer 0. Never returns.
 [[noreturn]] void RunDialogue();
@@ -46,7 +51,7 @@ class CaseRunner {
   CaseOutcome Run(const Inputs& in);
 
  private:
-  console::InProcessConsole console_;
+  console::CaseRunner cases_;
 };
 // One case on a runner of its own.
 CaseOutcome RunCase(const Inputs& in, std::string* printed = nullptr);

@@ -7,19 +7,6 @@
 namespace studies {
 namespace {
 
-constexpr Input kSoil{"S", "Проводимость грунта S, См/м", "См/м"};
-constexpr Input kLength{"R", "Длина сближения R, км", "км"};
-constexpr Input kWidth{"A", "Ширина сближения А, м", "м"};
-constexpr Input kLoadInputs[] = {kSoil,
-                                 kLength,
-                                 {"L", "Длина плеча питания L, км", "км"},
-                                 {"N", "Расстояние от ТП до РШ N, км", "км"},
-                                 {"P", "Число поездов Р", ""},
-                                 kWidth};
-constexpr std::string_view kLoadResults[] = {"K", "I", "I1", "M", "U", "U1", "U2"};
-constexpr Input kShortCircuitInputs[] = {kSoil, kLength, {"I", "Ток к.з. I, А", "А"}, kWidth};
-constexpr std::string_view kShortCircuitResults[] = {"M", "U", "U1", "U2"};
-
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 CellValue FromEntry(console::EntryResult r) {
@@ -34,45 +21,35 @@ CellValue FromEntry(console::EntryResult r) {
 
 }  // namespace
 
-const Mode kLoadMode{"loadcalc", "Опасное напряжение в режиме нагрузки", kLoadInputs, kLoadResults, 4, 5, 6};
-const Mode kShortCircuitMode{"sccalc",
-                             "Опасное напряжение в режиме короткого замыкания",
-                             kShortCircuitInputs,
-                             kShortCircuitResults,
-                             1,
-                             2,
-                             3};
-
-std::string NormalHeading(std::string_view heading) {
+std::string NormalHeading(const console::Calculator& calculator, std::string_view heading) {
   while (!heading.empty() && IsBlank(heading.front())) heading.remove_prefix(1);
   while (!heading.empty() && IsBlank(heading.back())) heading.remove_suffix(1);
   std::string out;
-  for (std::size_t i = 0; i < heading.size(); ++i) {
-    // The Cyrillic А (U+0410, U+0430) and Р (U+0420, U+0440) of the prompts.
-    if (i + 1 < heading.size()) {
-      auto b0 = static_cast<unsigned char>(heading[i]);
-      auto b1 = static_cast<unsigned char>(heading[i + 1]);
-      if ((b0 == 0xD0 && (b1 == 0x90 || b1 == 0xB0))) {
-        out.push_back('A');
-        ++i;
-        continue;
+  while (!heading.empty()) {
+    bool spelt = false;
+    for (const console::InputQuantity& input : calculator.inputs) {
+      for (std::string_view spelling : input.spellings) {
+        if (!spelling.empty() && heading.starts_with(spelling)) {
+          out += input.name;
+          heading.remove_prefix(spelling.size());
+          spelt = true;
+          break;
+        }
       }
-      if ((b0 == 0xD0 && b1 == 0xA0) || (b0 == 0xD1 && b1 == 0x80)) {
-        out.push_back('P');
-        ++i;
-        continue;
-      }
+      if (spelt) break;
     }
-    char c = heading[i];
+    if (spelt) continue;
+    char c = heading.front();
     out.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+    heading.remove_prefix(1);
   }
   return out;
 }
 
-std::optional<std::size_t> InputOfHeading(const Mode& mode, std::string_view heading) {
-  std::string name = NormalHeading(heading);
-  for (std::size_t i = 0; i < mode.inputs.size(); ++i) {
-    if (name == mode.inputs[i].name) return i;
+std::optional<std::size_t> InputOfHeading(const console::Calculator& calculator, std::string_view heading) {
+  std::string name = NormalHeading(calculator, heading);
+  for (std::size_t i = 0; i < calculator.inputs.size(); ++i) {
+    if (name == calculator.inputs[i].name) return i;
   }
   return std::nullopt;
 }

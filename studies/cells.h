@@ -1,4 +1,4 @@
-// The cells of a table of cases: which column is which input, how a cell becomes a
+// The cells of a table of cases: which column is which input of a calculator, how a cell becomes a
 // single value, and how a result is written.
 #pragma once
 
@@ -9,40 +9,22 @@
 #include <string>
 #include <string_view>
 
+#include "description.h"
 #include "line_editor.h"
 #include "number_format.h"
 
 namespace studies {
 
-// An input of a calculator, for headings and the labels of a plot.
-struct Input {
-  std::string_view name;   // "A": the Latin letter of its heading
-  std::string_view label;  // "Ширина сближения А, м": an axis label
-  std::string_view unit;   // "м", or empty
-};
-
-// What a calculator takes and gives, by the names of its dialogue.
-struct Mode {
-  std::string_view program;                   // "loadcalc"
-  std::string_view title;                     // the plot's title
-  std::span<const Input> inputs;              // in the order of the prompts
-  std::span<const std::string_view> results;  // in the order they are printed
-  // Where in `results` U, U1 and U2 stand.
-  std::size_t u, u1, u2;
-};
-
-extern const Mode kLoadMode;          // S R L N P A -> K I I1 M U U1 U2
-extern const Mode kShortCircuitMode;  // S R I A -> M U U1 U2
-
 // The heading of the column of each row's outcome.
 inline constexpr std::string_view kOutcomeHeading = "Сообщение";
 
 // The input a column heading names, or nothing. Blanks around the name are
-// ignored, case too, and the Cyrillic А and Р stand for A and P as in the prompts.
-std::optional<std::size_t> InputOfHeading(const Mode& mode, std::string_view heading);
+// ignored, case too, and the calculator's other spellings of a name (the Cyrillic
+// А and Р of the prompts) stand for it.
+std::optional<std::size_t> InputOfHeading(const console::Calculator& calculator, std::string_view heading);
 
 // The canonical form of a heading for comparing names: as InputOfHeading reads it.
-std::string NormalHeading(std::string_view heading);
+std::string NormalHeading(const console::Calculator& calculator, std::string_view heading);
 
 // How a cell fared as an entry line.
 enum class CellFault {

@@ -1,24 +1,40 @@
-// The plot of a study: U, U1 and U2 against one quantity, as an SVG picture.
+// The plot of a study: some of its results against one quantity, as an SVG picture.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace studies {
 
+// The most curves one plot draws.
+inline constexpr std::size_t kMaxCurves = 8;
+
 // One row of the study.
 struct PlotPoint {
   double x = 0;
-  std::optional<float> u, u1, u2;  // absent where the row has no such value
-  bool fault = false;              // the row ended with a fault: a gap in every curve
+  // The value of each curve, in the order of PlotText::curves; absent where the
+  // row has no such value.
+  std::array<std::optional<float>, kMaxCurves> values;
+  bool fault = false;  // the row ended with a fault: a gap in every curve
+};
+
+struct PlotCurve {
+  std::string name;    // "U": the curve's id is "curve-U"
+  std::string legend;  // "U — кабель без металлической оболочки и брони"
 };
 
 struct PlotText {
-  std::string title;     // first line at the top
-  std::string subtitle;  // second line: the fixed inputs, or the table's name
-  std::string x_label;   // what the horizontal axis shows, with its unit
-  char decimal = '.';    // decimal separator of the tick labels
+  std::string title;              // first line at the top
+  std::string subtitle;           // second line: the fixed inputs, or the table's name
+  std::string x_label;            // what the horizontal axis shows, with its unit
+  std::string y_label;            // what the vertical axis shows, with its unit
+  char decimal = '.';             // decimal separator of the tick labels
+  std::vector<PlotCurve> curves;  // the first is always in the legend, the others when they have a value
+  std::optional<float> limit;     // a horizontal line always in view, with its legend
+  std::string limit_legend;
 };
 
 // Round tick values covering [lo, hi]: multiples of 1, 2 or 5 × 10^exponent.

@@ -10,6 +10,9 @@
 
 namespace studies {
 
+using console::Language;
+using console::Say;
+
 // Wide enough for 18 digits scaled by 10^19.
 __extension__ typedef __int128 Wide;
 
@@ -45,6 +48,6 @@ inline constexpr std::uint64_t kMaxSweepCases = 10'000'000;
 
 // Parses the argument of --sweep. On failure, `error` says why in one line.
 std::optional<Sweep> ParseSweep(std::string_view argument, std::string& error,
-                                Language language = Language::English);
+                                Language language = Language::kEnglish);
 
 }  // namespace studies

@@ -1,10 +1,9 @@
 #include "table.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
-#include <unistd.h>
+#include "files.h"
 
 namespace studies {
 namespace {
@@ -25,24 +24,10 @@ long StringSource::Read(char* buffer, std::size_t size) {
 
 long FdSource::Read(char* buffer, std::size_t size) {
   if (before_read_) before_read_(context_);
-  for (;;) {
-    ssize_t n = ::read(fd_, buffer, size);
-    if (n >= 0) return static_cast<long>(n);
-    if (errno != EINTR) return -1;
-  }
+  return console::platform::ReadSome(fd_, buffer, size);
 }
 
-bool FdSink::Write(std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
+bool FdSink::Write(std::string_view bytes) { return console::platform::WriteAll(fd_, bytes); }
 
 Dialect DetectDialect(std::string_view first_line) {
   std::size_t tabs = 0, semicolons = 0, commas = 0;

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "loadcalc.h"
 #include "programs.h"
+#include "sccalc.h"
 
 namespace cli {
 namespace {
@@ -221,7 +223,8 @@ TEST(EncodingOf, CodePage866OrUtf8) {
 // The three programs' texts fit an 80-column terminal without wrapping, and code page 866 holds
 // every character of them.
 TEST(Programs, TextsFitTheTerminalAndTheCodePage) {
-  for (const Command* command : {&LoadcalcCommand(), &SccalcCommand(), &CableCommand()}) {
+  for (const Command* command :
+       {&LoadcalcCommand(loadcalc::kCalculator), &SccalcCommand(sccalc::kCalculator), &CableCommand()}) {
     for (Language language : {Language::kEnglish, Language::kRussian}) {
       std::string help = HelpText(*command, language);
       std::string back = console::Cp866ToUtf8(Encode(help, console::Encoding::Cp866), false);

@@ -5,6 +5,9 @@
 #include <bit>
 #include <cstdint>
 
+#include "loadcalc.h"
+#include "sccalc.h"
+
 namespace studies {
 namespace {
 
@@ -21,8 +24,8 @@ TEST(Headings, NamesInAnyCaseAndTheCyrillicLettersOfThePrompts) {
       {"", {}, {}}, {"Участок", {}, {}}, {"\tA\t", 5, 3}, {"A(м)", {}, {}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(InputOfHeading(kLoadMode, c.heading), c.load) << c.heading;
-    EXPECT_EQ(InputOfHeading(kShortCircuitMode, c.heading), c.short_circuit) << c.heading;
+    EXPECT_EQ(InputOfHeading(loadcalc::kCalculator, c.heading), c.load) << c.heading;
+    EXPECT_EQ(InputOfHeading(sccalc::kCalculator, c.heading), c.short_circuit) << c.heading;
   }
 }
 

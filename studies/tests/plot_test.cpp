@@ -89,10 +89,10 @@ std::vector<PlotPoint> Falling() {
       p.fault = true;
     } else {
       float u = 900.0f / static_cast<float>(i + 1);
-      p.u = u;
+      p.values[0] = u;
       if (u >= 250) {
-        p.u1 = u * 0.7f;
-        p.u2 = u * 0.3f;
+        p.values[1] = u * 0.7f;
+        p.values[2] = u * 0.3f;
       }
     }
     points.push_back(p);
@@ -100,8 +100,21 @@ std::vector<PlotPoint> Falling() {
   return points;
 }
 
-const PlotText kText{"Опасное напряжение, режим нагрузки", "S = 0.01 См/м, R = 10 км",
-                     "Ширина сближения А, м", '.'};
+// The load mode's voltages against their limit.
+PlotText VoltagesText() {
+  PlotText text;
+  text.title = "Опасное напряжение, режим нагрузки";
+  text.subtitle = "S = 0.01 См/м, R = 10 км";
+  text.x_label = "Ширина сближения А, м";
+  text.y_label = "Опасное напряжение, В";
+  text.curves = {{"U", "U — кабель без металлической оболочки и брони"},
+                 {"U1", "U1 — в металлической оболочке без брони"},
+                 {"U2", "U2 — в металлической оболочке с броней"}};
+  text.limit = 250;
+  text.limit_legend = "250 В — предел для кабеля без оболочки и брони";
+  return text;
+}
+const PlotText kText = VoltagesText();
 
 TEST_F(PlotFile, IsWellFormedSvgWithCurvesGapsThresholdAndLabels) {
   std::string path = Write(RenderPlot(Falling(), kText));
@@ -157,10 +170,10 @@ TEST_F(PlotFile, RendersToPng) {
 TEST_F(PlotFile, LoneValuesAreDotsAndAbsentCurvesHaveNoLegend) {
   std::vector<PlotPoint> points(5);
   for (int i = 0; i < 5; ++i) points[i].x = i;
-  points[0].u = 100;
-  points[2].u = 120;  // between two faults: a dot
+  points[0].values[0] = 100;
+  points[2].values[0] = 120;  // between two faults: a dot
   points[1].fault = points[3].fault = true;
-  points[4].u = 90;
+  points[4].values[0] = 90;
   std::string path = Write(RenderPlot(points, kText));
   EXPECT_EQ(XPath(path, "count(//*[@id=\"curve-U\"]/*[local-name()=\"circle\"])"), "3");
   EXPECT_EQ(XPath(path, "count(//*[@id=\"curve-U1\"]/*)"), "0");
@@ -169,9 +182,9 @@ TEST_F(PlotFile, LoneValuesAreDotsAndAbsentCurvesHaveNoLegend) {
 
 TEST_F(PlotFile, PointsFollowXAndEscapedText) {
   std::vector<PlotPoint> points(3);
-  points[0].x = 30, points[0].u = 3;
-  points[1].x = 10, points[1].u = 1;
-  points[2].x = 20, points[2].u = 2;
+  points[0].x = 30, points[0].values[0] = 3;
+  points[1].x = 10, points[1].values[0] = 1;
+  points[2].x = 20, points[2].values[0] = 2;
   PlotText text = kText;
   text.subtitle = "таблица <a&b>.csv";
   std::string path = Write(RenderPlot(points, text));

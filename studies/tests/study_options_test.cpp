@@ -1,15 +1,34 @@
-#include "study.h"
+#include "options.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "arguments.h"
+#include "loadcalc.h"
+#include "programs.h"
+#include "sccalc.h"
+
 namespace studies {
 namespace {
 
-std::optional<StudyOptions> Parse(const Mode& mode, std::vector<std::string_view> args, std::string& error) {
+using Mode = console::Calculator;
+const Mode& kLoadMode = loadcalc::kCalculator;
+const Mode& kShortCircuitMode = sccalc::kCalculator;
+
+// The arguments through the command line's parse, as the programs read them, and
+// then checked; a fault of the parse gives its message, on one line.
+std::optional<StudyOptions> Parse(const Mode& mode, std::vector<std::string_view> args, std::string& error,
+                                  Language language = Language::kEnglish) {
   error.clear();
-  return ParseStudyOptions(mode, args, error);
+  const cli::Command& command = &mode == &kLoadMode ? cli::LoadcalcCommand(mode) : cli::SccalcCommand(mode);
+  const cli::Parsed parsed = cli::Parse(command, args);
+  if (parsed.error) {
+    error = cli::ErrorText(command, parsed, language);
+    error.pop_back();
+    return std::nullopt;
+  }
+  return CheckStudyOptions(mode, cli::StudyRequestOf(parsed), error, language);
 }
 
 TEST(StudyOptions, NoStudyOptionsMeansTheDialogue) {
@@ -54,7 +73,7 @@ TEST(StudyOptions, UsageErrors) {
     std::string_view says;
   };
   const Case cases[] = {
-      {&kLoadMode, {"--table"}, "--table wants a file"},
+      {&kLoadMode, {"--table"}, "option '--table' needs a value"},
       {&kLoadMode, {"--table="}, "--table wants a file"},
       {&kLoadMode, {"--table", "a", "--table", "b"}, "twice"},
       {&kLoadMode, {"--table", "a", "--sweep", "A=1:2:1"}, "do not go together"},
@@ -106,7 +125,7 @@ TEST(StudyOptions, UsageErrorsInRussian) {
   };
   for (const Case& c : cases) {
     std::string error;
-    EXPECT_FALSE(ParseStudyOptions(kShortCircuitMode, c.args, error, Language::Russian));
+    EXPECT_FALSE(Parse(kShortCircuitMode, c.args, error, Language::kRussian));
     EXPECT_EQ(error, c.says);
   }
 }

@@ -1,0 +1,141 @@
+#include "options.h"
+
+#include "cells.h"
+#include "messages.h"
+
+namespace studies {
+
+namespace {
+
+using Kind = StudyArgument::Kind;
+
+// What the options given say before they are checked together.
+struct Given {
+  bool any = false, have_table = false;
+  std::vector<bool> inputs;
+  std::optional<std::string> sweep;
+};
+
+// NAME=VALUE: one fixed input of a sweep.
+std::optional<std::string> TakeAssignment(const console::Calculator& calculator, std::string_view a,
+                                          Given& given, StudyOptions& o, Language l) {
+  std::string_view name = a.substr(0, a.find('='));
+  auto input = InputOfHeading(calculator, name);
+  if (!input) return NotAnInput(calculator, name, l);
+  if (given.inputs[*input])
+    return std::string(calculator.inputs[*input].name) + Say(l, " is given twice", " задано дважды");
+  std::string text(a.substr(a.find('=') + 1));
+  CellValue v = CellConverter().Convert(text, '.');
+  if (v.fault != CellFault::None) {
+    return std::string(a) + ": " +
+           (v.fault == CellFault::Overflow
+                ? Say(l, "too large for a single value", "слишком велико для числа")
+                : Say(l, "not a number", "не число"));
+  }
+  given.inputs[*input] = true;
+  o.fixed.emplace_back(*input, std::move(text));
+  return std::nullopt;
+}
+
+// One option as given, in the order of the command line: the first fault wins.
+std::optional<std::string> Take(const console::Calculator& calculator, const StudyArgument& a, Given& given,
+                                StudyOptions& o, Language l) {
+  given.any = true;
+  switch (a.kind) {
+    case Kind::kOperand:
+      if (a.value.find('=') == std::string::npos)
+        return Say(l, "unknown argument '", "неизвестный аргумент '") + a.value + "'";
+      return TakeAssignment(calculator, a.value, given, o, l);
+    case Kind::kTable:
+      if (a.value.empty())
+        return Say(l, "--table wants a file (- for standard input)",
+                   "--table: нужен файл (- - стандартный ввод)");
+      if (given.have_table) return Say(l, "--table is given twice", "--table задан дважды");
+      o.table = a.value;
+      given.have_table = true;
+      return std::nullopt;
+    case Kind::kSweep:
+      if (given.sweep) return Say(l, "--sweep is given twice", "--sweep задан дважды");
+      given.sweep = a.value;
+      return std::nullopt;
+    case Kind::kPlot:
+      if (a.value.empty())
+        return Say(l, "--plot wants a file name (FILE.svg)", "--plot: нужно имя файла (ФАЙЛ.svg)");
+      o.plot = a.value;
+      return std::nullopt;
+    case Kind::kPlotX:
+      if (a.value.empty()) return Say(l, "--plot-x wants a column name", "--plot-x: нужно имя столбца");
+      o.plot_x = a.value;
+      return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+// The options together: what goes with what.
+std::optional<std::string> CheckTogether(const Given& given, const StudyOptions& o, Language l) {
+  if (given.have_table && given.sweep)
+    return Say(l, "--table and --sweep do not go together", "--table и --sweep несовместимы");
+  if (!given.have_table && !given.sweep) {
+    return o.plot.empty() && o.plot_x.empty()
+               ? Say(l, "NAME=VALUE goes with --sweep", "ИМЯ=ЗНАЧЕНИЕ задаётся только с --sweep")
+               : Say(l, "--plot goes with --table or --sweep",
+                     "--plot задаётся только с --table или --sweep");
+  }
+  if (!o.plot_x.empty() && o.plot.empty())
+    return Say(l, "--plot-x goes with --plot", "--plot-x задаётся только с --plot");
+  if (given.have_table && !o.fixed.empty()) {
+    return Say(l, "NAME=VALUE goes with --sweep; a table gives the inputs in its columns",
+               "ИМЯ=ЗНАЧЕНИЕ задаётся только с --sweep; таблица даёт исходные данные в столбцах");
+  }
+  if (!given.have_table && !o.plot_x.empty()) {
+    return Say(l, "--plot-x goes with --table; a sweep is plotted against the swept input",
+               "--plot-x задаётся только с --table; перебор рисуется по перебираемой величине");
+  }
+  return std::nullopt;
+}
+
+// The sweep's range and its input, and every other input given.
+std::optional<std::string> CheckSweep(const console::Calculator& calculator, Given& given, StudyOptions& o,
+                                      Language l) {
+  std::string error;
+  o.sweep = ParseSweep(*given.sweep, error, l);
+  if (!o.sweep) return error;
+  auto swept = InputOfHeading(calculator, o.sweep->name);
+  if (!swept) return NotAnInput(calculator, o.sweep->name, l);
+  if (given.inputs[*swept]) {
+    return std::string(calculator.inputs[*swept].name) +
+           Say(l, " is both swept and given", " и перебирается, и задано");
+  }
+  o.swept = *swept;
+  given.inputs[*swept] = true;
+  std::string missing;
+  for (std::size_t i = 0; i < given.inputs.size(); ++i) {
+    if (!given.inputs[i])
+      AddTo(missing, " ", std::string(calculator.inputs[i].name) + Say(l, "=VALUE", "=ЗНАЧЕНИЕ"));
+  }
+  if (!missing.empty()) return Say(l, "the sweep needs ", "для перебора нужно ") + missing;
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<StudyOptions> CheckStudyOptions(const console::Calculator& calculator,
+                                              const StudyRequest& request, std::string& error, Language l) {
+  StudyOptions o;
+  Given given;
+  given.inputs.assign(calculator.inputs.size(), false);
+  auto fail = [&](std::string message) {
+    error = std::move(message);
+    return std::nullopt;
+  };
+  for (const StudyArgument& a : request) {
+    if (auto fault = Take(calculator, a, given, o, l)) return fail(*fault);
+  }
+  if (!given.any) return std::nullopt;
+  if (auto fault = CheckTogether(given, o, l)) return fail(*fault);
+  if (given.have_table) return o;
+  if (auto fault = CheckSweep(calculator, given, o, l)) return fail(*fault);
+  return o;
+}
+
+}  // namespace studies

@@ -1,0 +1,34 @@
+// What the table run and the sweep run share: the results as cells, the plot's
+// curves and points from the calculator's description.
+#pragma once
+
+#include <vector>
+
+#include "description.h"
+#include "messages.h"
+#include "plot.h"
+#include "study.h"
+#include "table.h"
+
+namespace studies {
+
+int RunTable(const console::Calculator& calculator, const StudyOptions& options, const ComputeCase& compute,
+             int out_fd, const Messages& messages);
+int RunSweep(const console::Calculator& calculator, const StudyOptions& options, const ComputeCase& compute,
+             int out_fd, const Messages& messages);
+
+// The headings of the results and of the outcome.
+void WriteResultHeadings(TableWriter& out, const console::Calculator& calculator);
+// The table's results and outcome for one computed case.
+void WriteResults(TableWriter& out, const console::Calculator& calculator, const CaseResult& r, char decimal);
+
+// The results a plot draws: the voltages, against their limit.
+std::vector<std::size_t> PlottedResults(const console::Calculator& calculator);
+// The plot's title, axis of values, curves and limit.
+PlotText PlotTextOf(const console::Calculator& calculator, const std::vector<std::size_t>& plotted);
+PlotPoint PointOf(const std::vector<std::size_t>& plotted, double x, const CaseResult& r);
+
+// "writing the results: ..." (errno).
+int FailedResults(const Messages& messages);
+
+}  // namespace studies

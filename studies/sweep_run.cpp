@@ -1,0 +1,82 @@
+// A sweep: one input stepped, the others fixed, each case a pass of the dialogue.
+#include <cerrno>
+
+#include "cells.h"
+#include "run.h"
+#include "study_files.h"
+
+namespace studies {
+namespace {
+
+// The plot's subtitle: the fixed inputs as given, with their units.
+std::string FixedInputs(const console::Calculator& calculator, const StudyOptions& options,
+                        const std::vector<std::string>& texts) {
+  std::string subtitle;
+  for (std::size_t i = 0; i < calculator.inputs.size(); ++i) {
+    if (i == options.swept) continue;
+    const console::InputQuantity& in = calculator.inputs[i];
+    std::string item = std::string(in.letter) + " = " + texts[i];
+    if (!in.unit.empty()) {
+      item += " ";
+      item += in.unit;
+    }
+    AddTo(subtitle, ", ", item);
+  }
+  return subtitle;
+}
+
+}  // namespace
+
+int RunSweep(const console::Calculator& calculator, const StudyOptions& options, const ComputeCase& compute,
+             int out_fd, const Messages& messages) {
+  PlotFile plot_file;
+  if (!options.plot.empty() && !plot_file.Open(options.plot))
+    return messages.FailErrno(kUsageError, options.plot);
+  const Sweep& sweep = *options.sweep;
+  CellConverter converter;
+  std::vector<std::string> texts(calculator.inputs.size());
+  std::vector<float> inputs(calculator.inputs.size());
+  for (const auto& [input, text] : options.fixed) {
+    texts[input] = text;
+    inputs[input] = converter.Convert(text, '.').value;
+  }
+
+  FdSink sink(out_fd);
+  TableWriter out(sink, Dialect{});
+  for (const console::InputQuantity& in : calculator.inputs) out.Field(in.name);
+  WriteResultHeadings(out, calculator);
+  out.EndRecord();
+
+  const std::vector<std::size_t> plotted = PlottedResults(calculator);
+  std::vector<PlotPoint> points;
+  int status = kAllComputed;
+  for (std::uint64_t k = 0; k < sweep.count; ++k) {
+    texts[options.swept] = sweep.ValueText(k);
+    CellValue v = converter.Convert(texts[options.swept], '.');
+    CaseResult result;
+    if (v.fault != CellFault::None) {
+      // Beyond the single range.
+      result.fault = CellOutcome(v.fault, calculator.inputs[options.swept].name);
+    } else {
+      inputs[options.swept] = v.value;
+      result = compute(inputs);
+    }
+    if (!result.fault.empty()) status = kSomeFaulted;
+    for (const std::string& t : texts) out.Field(t);
+    WriteResults(out, calculator, result, '.');
+    out.EndRecord();
+    if (plot_file.open() && v.fault == CellFault::None) points.push_back(PointOf(plotted, v.value, result));
+  }
+  if (!out.Flush()) return FailedResults(messages);
+
+  if (plot_file.open()) {
+    PlotText text = PlotTextOf(calculator, plotted);
+    text.subtitle = FixedInputs(calculator, options, texts);
+    text.x_label = calculator.inputs[options.swept].label;
+    if (!plot_file.Write(RenderPlot(std::move(points), text)))
+      return messages.FailErrno(kUsageError, options.plot);
+  }
+  return status;
+}
+
+}  // namespace studies

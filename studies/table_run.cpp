@@ -1,0 +1,257 @@
+// A table of cases: each row a pass of the dialogue, answered in the table's own
+// dialect, one row in memory at a time.
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+
+#include "cells.h"
+#include "run.h"
+#include "study_files.h"
+
+namespace studies {
+namespace {
+
+std::string Trimmed(std::string_view s) {
+  std::size_t b = s.find_first_not_of(" \t"), e = s.find_last_not_of(" \t");
+  return b == std::string_view::npos ? std::string() : std::string(s.substr(b, e - b + 1));
+}
+
+// Looked at only up to the first character that is not a blank: a row with
+// anything in it is told at once.
+bool IsBlankRow(const std::vector<std::string>& fields) {
+  for (const std::string& f : fields) {
+    for (char ch : f) {
+      if (ch != ' ' && ch != '\t') return false;
+    }
+  }
+  return true;
+}
+
+class TableRun {
+ public:
+  TableRun(const console::Calculator& calculator, const StudyOptions& options, const ComputeCase& compute,
+           const Messages& messages)
+      : calculator_(calculator), options_(options), compute_(compute), messages_(messages) {}
+
+  int Run(int out_fd);
+
+ private:
+  // The stages, in their order; each returns a usage error's status, or nothing.
+  std::optional<int> Open();
+  std::optional<int> ReadHeader(TableReader& reader);
+  std::optional<int> MapColumns();
+  std::optional<int> FindPlotX();
+  // The first row, read before anything is written: a tab-delimited table has the
+  // decimal comma when its first row's inputs write it.
+  Dialect DialectWithFirstRow(const TableReader& reader, bool have_row) const;
+  void WriteHeader(TableWriter& out) const;
+  // One row that is not blank: its inputs converted, the case computed.
+  CaseResult Compute();
+  void WriteRow(TableWriter& out, const CaseResult& result) const;
+  void AddPoint(const CaseResult& result);
+  int Finish(const TableReader& reader, TableWriter& out, int status);
+  std::string PlotSubtitle() const;
+  std::string PlotXLabel() const;
+
+  const console::Calculator& calculator_;
+  const StudyOptions& options_;
+  const ComputeCase& compute_;
+  const Messages& messages_;
+
+  TableFile file_;
+  std::string shown_;  // the table's name in messages
+  std::vector<std::string> header_;
+  std::vector<std::size_t> column_;  // of each input
+  std::size_t x_column_ = SIZE_MAX;
+  PlotFile plot_file_;
+  Dialect dialect_;
+  CellConverter converter_;
+  std::vector<float> inputs_;
+  std::vector<std::string> fields_;
+  std::vector<std::size_t> plotted_;
+  std::vector<PlotPoint> points_;
+  long row_ = 0;
+};
+
+std::optional<int> TableRun::Open() {
+  const std::string& name = options_.table;
+  if (!file_.Open(name)) return messages_.FailErrno(kUsageError, name);
+  shown_ = name == "-" ? messages_.Say("standard input", "стандартный ввод") : name;
+  return std::nullopt;
+}
+
+std::optional<int> TableRun::ReadHeader(TableReader& reader) {
+  if (reader.ReadHeader(header_)) return std::nullopt;
+  if (reader.failed()) return messages_.FailErrno(kUsageError, shown_);
+  return messages_.Fail(kUsageError,
+                        shown_ +
+                            messages_.Say(": the table is empty; its first line names the columns (",
+                                          ": таблица пуста; её первая строка называет столбцы (") +
+                            InputNames(calculator_) + ")");
+}
+
+std::optional<int> TableRun::MapColumns() {
+  column_.assign(calculator_.inputs.size(), SIZE_MAX);
+  for (std::size_t c = 0; c < header_.size(); ++c) {
+    auto input = InputOfHeading(calculator_, header_[c]);
+    if (!input) continue;
+    if (column_[*input] != SIZE_MAX) {
+      return messages_.Fail(kUsageError,
+                            shown_ + messages_.Say(": two columns are named ", ": два столбца названы ") +
+                                std::string(calculator_.inputs[*input].name) + " (" +
+                                Quoted(header_[column_[*input]]) + " and " + Quoted(header_[c]) + ")");
+    }
+    column_[*input] = c;
+  }
+  std::string missing;
+  for (std::size_t i = 0; i < column_.size(); ++i) {
+    if (column_[i] == SIZE_MAX) AddTo(missing, ", ", calculator_.inputs[i].name);
+  }
+  if (missing.empty()) return std::nullopt;
+  return messages_.Fail(kUsageError, shown_ + messages_.Say(": no column ", ": нет столбца ") + missing +
+                                         messages_.Say(" (the columns ", " (исходные данные - столбцы ") +
+                                         InputNames(calculator_) + messages_.Say(" name the inputs)", ")"));
+}
+
+std::optional<int> TableRun::FindPlotX() {
+  if (options_.plot_x.empty()) return std::nullopt;
+  const std::string wanted = NormalHeading(calculator_, options_.plot_x);
+  for (std::size_t c = 0; c < header_.size() && x_column_ == SIZE_MAX; ++c) {
+    if (NormalHeading(calculator_, header_[c]) == wanted) x_column_ = c;
+  }
+  if (x_column_ != SIZE_MAX) return std::nullopt;
+  return messages_.Fail(kUsageError, shown_ + messages_.Say(": no column ", ": нет столбца ") +
+                                         Quoted(options_.plot_x) +
+                                         messages_.Say(" for --plot-x", " для --plot-x"));
+}
+
+Dialect TableRun::DialectWithFirstRow(const TableReader& reader, bool have_row) const {
+  Dialect dialect = reader.dialect();
+  if (dialect.delimiter == '\t' && have_row) {
+    for (std::size_t c : column_) {
+      if (c < fields_.size() && fields_[c].find(',') != std::string::npos &&
+          fields_[c].find('.') == std::string::npos) {
+        dialect.decimal = ',';
+      }
+    }
+  }
+  return dialect;
+}
+
+void TableRun::WriteHeader(TableWriter& out) const {
+  out.Bom();
+  for (const std::string& h : header_) out.Field(h);
+  WriteResultHeadings(out, calculator_);
+  out.EndRecord();
+}
+
+CaseResult TableRun::Compute() {
+  CaseResult result;
+  for (std::size_t i = 0; i < inputs_.size() && result.fault.empty(); ++i) {
+    CellValue v = column_[i] < fields_.size() ? converter_.Convert(fields_[column_[i]], dialect_.decimal)
+                                              : CellValue{0, CellFault::Invalid};
+    if (v.fault != CellFault::None) result.fault = CellOutcome(v.fault, Trimmed(header_[column_[i]]));
+    inputs_[i] = v.value;
+  }
+  if (result.fault.empty()) result = compute_(inputs_);
+  return result;
+}
+
+void TableRun::WriteRow(TableWriter& out, const CaseResult& result) const {
+  for (std::size_t c = 0; c < header_.size(); ++c)
+    out.Field(c < fields_.size() ? std::string_view(fields_[c]) : std::string_view());
+  WriteResults(out, calculator_, result, dialect_.decimal);
+  for (std::size_t c = header_.size(); c < fields_.size(); ++c) out.Field(fields_[c]);
+  out.EndRecord();
+}
+
+void TableRun::AddPoint(const CaseResult& result) {
+  double x = static_cast<double>(row_);
+  if (x_column_ != SIZE_MAX) {
+    CellValue v = x_column_ < fields_.size() ? converter_.Convert(fields_[x_column_], dialect_.decimal)
+                                             : CellValue{0, CellFault::Invalid};
+    if (v.fault != CellFault::None) return;  // no place on the axis
+    x = v.value;
+  }
+  points_.push_back(PointOf(plotted_, x, result));
+}
+
+std::string TableRun::PlotSubtitle() const {
+  return (options_.table == "-" ? std::string("таблица со стандартного ввода")
+                                : "таблица " + options_.table) +
+         ", строк: " + std::to_string(row_);
+}
+
+std::string TableRun::PlotXLabel() const {
+  if (x_column_ == SIZE_MAX) return "Номер строки таблицы";
+  if (auto input = InputOfHeading(calculator_, header_[x_column_]))
+    return std::string(calculator_.inputs[*input].label);
+  return header_[x_column_];
+}
+
+int TableRun::Finish(const TableReader& reader, TableWriter& out, int status) {
+  if (reader.failed()) return messages_.FailErrno(kUsageError, shown_);
+  if (!out.Flush()) return FailedResults(messages_);
+  if (!plot_file_.open()) return status;
+  PlotText text = PlotTextOf(calculator_, plotted_);
+  text.subtitle = PlotSubtitle();
+  text.decimal = dialect_.decimal;
+  text.x_label = PlotXLabel();
+  if (!plot_file_.Write(RenderPlot(std::move(points_), text)))
+    return messages_.FailErrno(kUsageError, options_.plot);
+  return status;
+}
+
+int TableRun::Run(int out_fd) {
+  if (auto failed = Open()) return *failed;
+  // Before waiting for more of a table that comes from a pipe, the results so far
+  // go out. The writer exists only once the header is read.
+  TableWriter* writer_for_hook = nullptr;
+  FdSource source(
+      file_.fd(),
+      [](void* p) {
+        if (auto* writer = *static_cast<TableWriter**>(p)) writer->Flush();
+      },
+      &writer_for_hook);
+  TableReader reader(source);
+  if (auto failed = ReadHeader(reader)) return *failed;
+  if (auto failed = MapColumns()) return *failed;
+  if (auto failed = FindPlotX()) return *failed;
+  if (!options_.plot.empty() && !plot_file_.Open(options_.plot))
+    return messages_.FailErrno(kUsageError, options_.plot);
+
+  bool have_row = reader.Next(fields_);
+  dialect_ = DialectWithFirstRow(reader, have_row);
+  FdSink sink(out_fd);
+  TableWriter out(sink, dialect_);
+  writer_for_hook = &out;
+  WriteHeader(out);
+
+  inputs_.resize(calculator_.inputs.size());
+  plotted_ = PlottedResults(calculator_);
+  int status = kAllComputed;
+  for (; have_row; have_row = reader.Next(fields_)) {
+    ++row_;
+    if (IsBlankRow(fields_)) {
+      // A line with nothing to compute stays as it was.
+      for (const std::string& f : fields_) out.Field(f);
+      out.EndRecord();
+      continue;
+    }
+    CaseResult result = Compute();
+    if (!result.fault.empty()) status = kSomeFaulted;
+    WriteRow(out, result);
+    if (plot_file_.open()) AddPoint(result);
+  }
+  writer_for_hook = nullptr;
+  return Finish(reader, out, status);
+}
+
+}  // namespace
+
+int RunTable(const console::Calculator& calculator, const StudyOptions& options, const ComputeCase& compute,
+             int out_fd, const Messages& messages) {
+  return TableRun(calculator, options, compute, messages).Run(out_fd);
+}
+
+}  // namespace studies
