@@ -333,6 +333,26 @@ TEST(DocumentedCommand, EveryCommandBlockIsRunHere) {
   }
 }
 
+// Every link of a Markdown document that names a file of the tree finds it.
+TEST(DocumentLinks, NameFilesThatExist) {
+  std::vector<std::string> documents = {"CONTRIBUTING.md", "bench/README.md"};
+  for (const std::string& name : Pages())
+    if (name.ends_with(".md")) documents.push_back(name);
+  for (const std::string& name : documents) {
+    const std::string text = ReadFile(kRoot / name);
+    ASSERT_FALSE(text.empty()) << name;
+    for (std::size_t at = text.find("]("); at != std::string::npos; at = text.find("](", at + 2)) {
+      const std::size_t end = text.find(')', at);
+      ASSERT_NE(end, std::string::npos) << name;
+      std::string target = text.substr(at + 2, end - at - 2);
+      if (target.find("://") != std::string::npos) continue;
+      target = target.substr(0, target.find('#'));
+      if (target.empty()) continue;
+      EXPECT_TRUE(fs::exists((kRoot / name).parent_path() / target)) << name << " links to " << target;
+    }
+  }
+}
+
 // ---- The screen of a dialogue ----------------------------------------------------
 
 // The page shows the screen after these entries, each typed at its prompt.
