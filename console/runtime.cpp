@@ -61,7 +61,7 @@ Console::Console(Parts parts)
   for (std::size_t i = 0; i < 8; ++i)
     module_name_[i] = i < parts.module_name.size() ? parts.module_name[i] : ' ';
   if (stream_)
-    output_ = &*stream_;
+    output_ = stream_output_ = &*stream_;
   else if (screen_)
     output_ = &screen_->screen;
   else
@@ -75,14 +75,16 @@ Console::Console(Parts parts)
 // is written where it stands, however long. Signed: a stream column can lie past
 // W + 1, and then no item fits.
 void Console::Fit(std::size_t length) {
-  int column = output_->column();
-  if (column != 1 && static_cast<long long>(length) > output_->line_width() - column + 1) NewLine();
+  OnOutput([length](auto& out) {
+    int column = out.column();
+    if (column != 1 && static_cast<long long>(length) > out.line_width() - column + 1) out.NewLine();
+  });
 }
 
 void Console::PrintText(const Text& text) {
   if (text.cp866.empty() || discarding_) return;
   Fit(text.cp866.size());
-  output_->PutKnownText(text);
+  OnOutput([&text](auto& out) { out.PutKnownText(text); });
 }
 
 void Console::PrintTextLine(const Text& text) {
@@ -98,7 +100,7 @@ void Console::PrintNumber(float value) {
   Fit(length);
   // ASCII alone: the item is its own UTF-8 form.
   const std::string_view text(item, length);
-  output_->PutKnownText({text, text});
+  OnOutput([text](auto& out) { out.PutKnownText({text, text}); });
   FlushIfLarge();
 }
 
@@ -107,11 +109,17 @@ void Console::PrintNumberLine(float value) {
   NewLine();
 }
 
-void Console::WriteText(const Text& text) { output_->PutKnownText(text); }
+void Console::WriteText(const Text& text) {
+  OnOutput([&text](auto& out) { out.PutKnownText(text); });
+}
 
-void Console::NewLine() { output_->NewLine(); }
+void Console::NewLine() {
+  OnOutput([](auto& out) { out.NewLine(); });
+}
 
-void Console::Beep() { output_->Bell(); }
+void Console::Beep() {
+  OnOutput([](auto& out) { out.Bell(); });
+}
 
 escapes::TerminalState Console::ScreenState() const {
   const Screen& screen = screen_->screen;

@@ -247,26 +247,4 @@ void Stream::PutText(std::string_view text) {
   column_ += static_cast<int>(text.size());
 }
 
-void Stream::PutKnownText(const Text& text) {
-  // The UTF-8 form of a literal is the stream's encoding of it: the literals hold
-  // no control codes, whose stream form would differ from the screen's.
-  if (encoding_ != Encoding::Utf8 || text.utf8.empty()) return PutText(text.cp866);
-  Append(text.utf8);
-  column_ += static_cast<int>(text.cp866.size());
-}
-
-void Stream::NewLine() {
-  // LF, or CR LF: one byte, or two.
-  char* p = Reserve(2);
-  p[0] = line_end_[0];
-  if (line_end_.size() > 1) p[1] = line_end_[1];
-  size_ += line_end_.size();
-  column_ = 1;
-}
-
-void Stream::Bell() {
-  *Reserve(1) = static_cast<char>(control::kBell);
-  ++size_;
-}
-
 }  // namespace console

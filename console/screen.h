@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "control_codes.h"
 #include "cp866.h"
 #include "escapes.h"
 
@@ -189,9 +190,27 @@ class Stream final : public TextOutput {
 
   void PutChar(std::uint8_t c);
   void PutText(std::string_view text) override;
-  void PutKnownText(const Text& text) override;
-  void NewLine() override;
-  void Bell() override;
+  // The three that every result line takes are inline, for the Console's calls on
+  // a Stream it knows to be one.
+  void PutKnownText(const Text& text) override {
+    // The UTF-8 form of a literal is the stream's encoding of it: the literals hold
+    // no control codes, whose stream form would differ from the screen's.
+    if (encoding_ != Encoding::Utf8 || text.utf8.empty()) return PutText(text.cp866);
+    Append(text.utf8);
+    column_ += static_cast<int>(text.cp866.size());
+  }
+  void NewLine() override {
+    // LF, or CR LF: one byte, or two.
+    char* p = Reserve(2);
+    p[0] = line_end_[0];
+    if (line_end_.size() > 1) p[1] = line_end_[1];
+    size_ += line_end_.size();
+    column_ = 1;
+  }
+  void Bell() override {
+    *Reserve(1) = static_cast<char>(control::kBell);
+    ++size_;
+  }
   void PutEntry(std::string_view line) override { PutText(line); }
   // The terminal's own echo of a typed line ended the line (a line terminal).
   void LineEndedByTerminal() { column_ = 1; }
