@@ -16,6 +16,13 @@ struct Given {
   std::optional<std::string> sweep;
 };
 
+bool IsSvgName(std::string_view name) {
+  if (name.size() <= 4) return false;
+  std::string end(name.substr(name.size() - 4));
+  for (char& c : end) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  return end == ".svg" && name[name.size() - 5] != '/';
+}
+
 // NAME=VALUE: one fixed input of a sweep.
 std::optional<std::string> TakeAssignment(const console::Calculator& calculator, std::string_view a,
                                           Given& given, StudyOptions& o, Language l) {
@@ -25,6 +32,9 @@ std::optional<std::string> TakeAssignment(const console::Calculator& calculator,
   if (given.inputs[*input])
     return std::string(calculator.inputs[*input].name) + Say(l, " is given twice", " задано дважды");
   std::string text(a.substr(a.find('=') + 1));
+  // An unset shell variable: the value was forgotten, not 0.
+  if (text.find_first_not_of(" \t") == std::string::npos)
+    return std::string(a) + ": " + Say(l, "the value is empty", "значение пусто");
   CellValue v = CellConverter().Convert(text, '.');
   if (v.fault != CellFault::None) {
     return std::string(a) + ": " +
@@ -61,6 +71,11 @@ std::optional<std::string> Take(const console::Calculator& calculator, const Stu
     case Kind::kPlot:
       if (a.value.empty())
         return Say(l, "--plot wants a file name (FILE.svg)", "--plot: нужно имя файла (ФАЙЛ.svg)");
+      if (!IsSvgName(a.value)) {
+        return "--plot " + a.value +
+               Say(l, ": the plot is an SVG picture; its file name ends in .svg",
+                   ": график - рисунок SVG; имя его файла оканчивается на .svg");
+      }
       o.plot = a.value;
       return std::nullopt;
     case Kind::kPlotX:

@@ -28,7 +28,7 @@ std::vector<std::size_t> PlottedResults(const console::Calculator& calculator);
 PlotText PlotTextOf(const console::Calculator& calculator, const std::vector<std::size_t>& plotted);
 PlotPoint PointOf(const std::vector<std::size_t>& plotted, double x, const CaseResult& r);
 
-// "writing the results: ..." (errno).
-int FailedResults(const Messages& messages);
+// "writing the results: ..." with the failed write's errno.
+int FailedResults(const Messages& messages, int error);
 
 }  // namespace studies

@@ -68,9 +68,9 @@ PlotPoint PointOf(const std::vector<std::size_t>& plotted, double x, const CaseR
   return p;
 }
 
-int FailedResults(const Messages& messages) {
+int FailedResults(const Messages& messages, int error) {
   return messages.Fail(kUsageError,
-                       messages.Say("writing the results: ", "запись результатов: ") + std::strerror(errno));
+                       messages.Say("writing the results: ", "запись результатов: ") + std::strerror(error));
 }
 
 int RunStudy(const console::Calculator& calculator, const StudyOptions& options, const ComputeCase& compute,

@@ -1,9 +1,15 @@
 #include "study_files.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #ifdef _WIN32
 #include <io.h>
+#include <windows.h>
 #endif
 
 #include "files.h"
@@ -18,6 +24,34 @@ constexpr int kOpenFlags = O_BINARY;
 #else
 constexpr int kOpenFlags = O_CLOEXEC;
 #endif
+
+#ifndef _WIN32
+bool Same(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+#endif
+
+// Where a rename puts the plot: the file a symbolic link names, so that the link
+// stays.
+std::string RenameTarget(const std::string& path) {
+#ifndef _WIN32
+  struct stat st;
+  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    if (char* real = ::realpath(path.c_str(), nullptr)) {
+      std::string target = real;
+      std::free(real);
+      return target;
+    }
+  }
+#endif
+  return path;
+}
+
+bool Rename(const std::string& from, const std::string& to) {
+#ifdef _WIN32
+  return ::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+#else
+  return std::rename(from.c_str(), to.c_str()) == 0;
+#endif
+}
 
 }  // namespace
 
@@ -35,19 +69,57 @@ bool TableFile::Open(const std::string& name) {
   return own_;
 }
 
+bool IsSameFile(int fd, const std::string& path) {
+#ifdef _WIN32
+  (void)fd, (void)path;
+  return false;
+#else
+  struct stat a, b;
+  return ::fstat(fd, &a) == 0 && ::stat(path.c_str(), &b) == 0 && Same(a, b);
+#endif
+}
+
+bool IsSameFile(int fd, int other_fd) {
+#ifdef _WIN32
+  (void)fd, (void)other_fd;
+  return false;
+#else
+  struct stat a, b;
+  return ::fstat(fd, &a) == 0 && ::fstat(other_fd, &b) == 0 && S_ISREG(a.st_mode) && Same(a, b);
+#endif
+}
+
 PlotFile::~PlotFile() {
   if (fd_ >= 0) ::close(fd_);
+  if (!temporary_.empty()) ::unlink(temporary_.c_str());
 }
 
 bool PlotFile::Open(const std::string& path) {
-  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | kOpenFlags, 0666);
-  return fd_ >= 0;
+  target_ = RenameTarget(path);
+  std::string temporary = target_ + ".XXXXXX";
+#ifdef _WIN32
+  if (::_mktemp_s(temporary.data(), temporary.size() + 1) != 0) return false;
+  fd_ = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | kOpenFlags, 0666);
+#else
+  fd_ = ::mkstemp(temporary.data());
+  if (fd_ >= 0) {
+    // The permissions a new file gets, not mkstemp's private ones.
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd_, 0666 & ~mask);
+  }
+#endif
+  if (fd_ < 0) return false;
+  temporary_ = temporary;
+  return true;
 }
 
-bool PlotFile::Write(const std::string& svg) {
+bool PlotFile::Commit(const std::string& svg) {
   bool ok = console::platform::WriteAll(fd_, svg);
   ok = ::close(fd_) == 0 && ok;
   fd_ = -1;
+  if (ok && !Rename(temporary_, target_)) ok = false;
+  if (ok) temporary_.clear();
   return ok;
 }
 

@@ -66,14 +66,15 @@ int RunSweep(const console::Calculator& calculator, const StudyOptions& options,
     WriteResults(out, calculator, result, '.');
     out.EndRecord();
     if (plot_file.open() && v.fault == CellFault::None) points.push_back(PointOf(plotted, v.value, result));
+    if (out.failed()) return FailedResults(messages, out.error());
   }
-  if (!out.Flush()) return FailedResults(messages);
+  if (!out.Flush()) return FailedResults(messages, out.error());
 
   if (plot_file.open()) {
     PlotText text = PlotTextOf(calculator, plotted);
     text.subtitle = FixedInputs(calculator, options, texts);
     text.x_label = calculator.inputs[options.swept].label;
-    if (!plot_file.Write(RenderPlot(std::move(points), text)))
+    if (!plot_file.Commit(RenderPlot(std::move(points), text)))
       return messages.FailErrno(kUsageError, options.plot);
   }
   return status;

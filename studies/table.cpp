@@ -1,6 +1,7 @@
 #include "table.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "files.h"
@@ -116,7 +117,9 @@ void TableReader::SetStops() {
   for (char c : {dialect_.delimiter, '"', '\r', '\n'}) stop_[static_cast<unsigned char>(c)] = true;
 }
 
-bool TableReader::Next(std::vector<std::string>& fields) { return !failed_ && ParseRecord(fields); }
+bool TableReader::Next(std::vector<std::string>& fields) {
+  return !failed_ && unclosed_quote_line_ == 0 && ParseRecord(fields);
+}
 
 bool TableReader::ParseRecord(std::vector<std::string>& fields) {
   if (!Fill()) return false;
@@ -130,6 +133,8 @@ bool TableReader::ParseRecord(std::vector<std::string>& fields) {
   enum class State { Start, Unquoted, Quoted, AfterQuote } state = State::Start;
   std::string* field = &next_field();
   bool anything = false;
+  long quote_line = 0;
+  bool after_cr = false;  // in a quoted field: CR LF is one line end
   const char delimiter = dialect_.delimiter;
   while (Fill()) {
     if (state == State::Unquoted || state == State::Start) {
@@ -150,7 +155,9 @@ bool TableReader::ParseRecord(std::vector<std::string>& fields) {
         state = State::AfterQuote;
       } else {
         field->push_back(c);
+        if (c == '\r' || (c == '\n' && !after_cr)) ++line_;
       }
+      after_cr = c == '\r';
       continue;
     }
     if (c == delimiter) {
@@ -161,6 +168,7 @@ bool TableReader::ParseRecord(std::vector<std::string>& fields) {
     }
     if (IsLineEnd(c)) {
       if (c == '\r' && Fill() && buffer_[pos_] == '\n') ++pos_;
+      ++line_;
       break;
     }
     anything = true;
@@ -168,6 +176,7 @@ bool TableReader::ParseRecord(std::vector<std::string>& fields) {
       case State::Start:
         if (c == '"') {
           state = State::Quoted;
+          quote_line = line_;
         } else {
           field->push_back(c);
           state = State::Unquoted;
@@ -184,6 +193,10 @@ bool TableReader::ParseRecord(std::vector<std::string>& fields) {
     }
   }
   if (failed_) return false;
+  if (state == State::Quoted) {
+    unclosed_quote_line_ = quote_line;
+    return false;
+  }
   fields.resize(count);
   empty_line_ = !anything;
   return true;
@@ -224,7 +237,10 @@ void TableWriter::EndRecord() {
 
 bool TableWriter::Flush() {
   if (!buffer_.empty()) {
-    if (!failed_ && !sink_.Write(buffer_)) failed_ = true;
+    if (!failed_ && !sink_.Write(buffer_)) {
+      failed_ = true;
+      error_ = errno;
+    }
     buffer_.clear();
   }
   return !failed_;

@@ -101,6 +101,9 @@ class TableReader {
 
   const Dialect& dialect() const { return dialect_; }
   bool failed() const { return failed_; }
+  // The line (from 1) where a quoted field began that the input ended inside, or
+  // 0. Reading stops there: the rest would all be one cell.
+  long unclosed_quote_line() const { return unclosed_quote_line_; }
   // The last record was a line with nothing on it.
   bool empty_line() const { return empty_line_; }
 
@@ -120,6 +123,8 @@ class TableReader {
   bool ended_ = false;
   bool failed_ = false;
   bool empty_line_ = false;
+  long line_ = 1;  // of the next byte
+  long unclosed_quote_line_ = 0;
 };
 
 // Writes records in a dialect: a field is quoted when it holds the delimiter, a
@@ -136,6 +141,8 @@ class TableWriter {
   // False once any write has failed.
   bool Flush();
   bool failed() const { return failed_; }
+  // The errno of the failed write.
+  int error() const { return error_; }
   const Dialect& dialect() const { return dialect_; }
 
  private:
@@ -145,6 +152,7 @@ class TableWriter {
   std::string buffer_;
   bool first_in_record_ = true;
   bool failed_ = false;
+  int error_ = 0;
 };
 
 }  // namespace studies

@@ -41,6 +41,9 @@ class TableRun {
   std::optional<int> ReadHeader(TableReader& reader);
   std::optional<int> MapColumns();
   std::optional<int> FindPlotX();
+  // An output that is the table itself would destroy it as it is read.
+  std::optional<int> RefuseSameFiles(int out_fd);
+  std::optional<int> UnclosedQuote(const TableReader& reader) const;
   // The first row, read before anything is written: a tab-delimited table has the
   // decimal comma when its first row's inputs write it.
   Dialect DialectWithFirstRow(const TableReader& reader, bool have_row) const;
@@ -80,9 +83,18 @@ std::optional<int> TableRun::Open() {
   return std::nullopt;
 }
 
+std::optional<int> TableRun::UnclosedQuote(const TableReader& reader) const {
+  const long line = reader.unclosed_quote_line();
+  if (line == 0) return std::nullopt;
+  return messages_.Fail(kUsageError, shown_ + messages_.Say(": line ", ": строка ") + std::to_string(line) +
+                                         messages_.Say(": a quoted field begins here and is never closed",
+                                                       ": поле в кавычках начинается здесь и не закрыто"));
+}
+
 std::optional<int> TableRun::ReadHeader(TableReader& reader) {
   if (reader.ReadHeader(header_)) return std::nullopt;
   if (reader.failed()) return messages_.FailErrno(kUsageError, shown_);
+  if (auto failed = UnclosedQuote(reader)) return failed;
   return messages_.Fail(kUsageError,
                         shown_ +
                             messages_.Say(": the table is empty; its first line names the columns (",
@@ -123,6 +135,19 @@ std::optional<int> TableRun::FindPlotX() {
   return messages_.Fail(kUsageError, shown_ + messages_.Say(": no column ", ": нет столбца ") +
                                          Quoted(options_.plot_x) +
                                          messages_.Say(" for --plot-x", " для --plot-x"));
+}
+
+std::optional<int> TableRun::RefuseSameFiles(int out_fd) {
+  if (!options_.plot.empty() && IsSameFile(file_.fd(), options_.plot)) {
+    return messages_.Fail(kUsageError, options_.plot + messages_.Say(": the plot would overwrite the table",
+                                                                     ": график записался бы поверх таблицы"));
+  }
+  if (IsSameFile(file_.fd(), out_fd)) {
+    return messages_.Fail(kUsageError,
+                          shown_ + messages_.Say(": the results would be written into the table itself",
+                                                 ": результаты записывались бы в саму таблицу"));
+  }
+  return std::nullopt;
 }
 
 Dialect TableRun::DialectWithFirstRow(const TableReader& reader, bool have_row) const {
@@ -190,20 +215,23 @@ std::string TableRun::PlotXLabel() const {
 }
 
 int TableRun::Finish(const TableReader& reader, TableWriter& out, int status) {
+  if (out.failed()) return FailedResults(messages_, out.error());
   if (reader.failed()) return messages_.FailErrno(kUsageError, shown_);
-  if (!out.Flush()) return FailedResults(messages_);
+  if (auto failed = UnclosedQuote(reader)) return *failed;
+  if (!out.Flush()) return FailedResults(messages_, out.error());
   if (!plot_file_.open()) return status;
   PlotText text = PlotTextOf(calculator_, plotted_);
   text.subtitle = PlotSubtitle();
   text.decimal = dialect_.decimal;
   text.x_label = PlotXLabel();
-  if (!plot_file_.Write(RenderPlot(std::move(points_), text)))
+  if (!plot_file_.Commit(RenderPlot(std::move(points_), text)))
     return messages_.FailErrno(kUsageError, options_.plot);
   return status;
 }
 
 int TableRun::Run(int out_fd) {
   if (auto failed = Open()) return *failed;
+  if (auto failed = RefuseSameFiles(out_fd)) return *failed;
   // Before waiting for more of a table that comes from a pipe, the results so far
   // go out. The writer exists only once the header is read.
   TableWriter* writer_for_hook = nullptr;
@@ -232,6 +260,7 @@ int TableRun::Run(int out_fd) {
   int status = kAllComputed;
   for (; have_row; have_row = reader.Next(fields_)) {
     ++row_;
+    if (out.failed()) break;  // in the flush before the read
     if (IsBlankRow(fields_)) {
       // A line with nothing to compute stays as it was.
       for (const std::string& f : fields_) out.Field(f);
@@ -242,6 +271,8 @@ int TableRun::Run(int out_fd) {
     if (!result.fault.empty()) status = kSomeFaulted;
     WriteRow(out, result);
     if (plot_file_.open()) AddPoint(result);
+    // A failed write ends the run at once: the input may never end.
+    if (out.failed()) break;
   }
   writer_for_hook = nullptr;
   return Finish(reader, out, status);

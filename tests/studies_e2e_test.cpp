@@ -627,6 +627,98 @@ TEST_F(TempDir, TablePlotAgainstAColumnWithGapsAtFaults) {
   EXPECT_EQ(XPath(svg, "count(//*[@id=\"x-ticks\"]/*[text()=\"30\"])"), "1");
 }
 
+// ---- Nothing lost --------------------------------------------------------
+
+// The names in a directory, sorted.
+std::string Listing(const std::string& dir) { return Shell("ls -A '" + dir + "' | tr '\\n' ' '"); }
+
+TEST_F(TempDir, OutputsThatWouldDestroyTheTableAreRefused) {
+  const std::string table = "S,R,I,A\n0.01,10,1000,100\n";
+  const std::string path = Write("same.csv", table);
+  ASSERT_EQ(symlink(path.c_str(), (dir_ + "/link.svg").c_str()), 0);
+  const std::string sc = SCCALC_PATH;
+  struct Case {
+    const char* what;
+    std::string command;  // through the shell, in the directory
+    std::string err;
+    std::string listing;  // afterwards
+  };
+  const Case cases[] = {
+      {"the plot is the table", sc + " --table same.csv --plot same.csv",
+       "--plot same.csv: the plot is an SVG", "link.svg same.csv "},
+      {"the plot is a link to the table", sc + " --table same.csv --plot link.svg",
+       "link.svg: the plot would overwrite the table", "link.svg same.csv "},
+      {"not an SVG name", sc + " --table same.csv --plot u.png", "the plot is an SVG picture",
+       "link.svg same.csv "},
+      {"standard output as a name", sc + " --table same.csv --plot -", "the plot is an SVG picture",
+       "link.svg same.csv "},
+      {"the results appended to the table", sc + " --table same.csv >> same.csv",
+       "same.csv: the results would be written into the table itself", "link.svg same.csv "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PipedOptions o;
+    o.argv = {"/bin/sh", "-c", "cd '" + dir_ + "' && " + c.command};
+    o.env = kUtf8;
+    PipedResult r = RunPiped(o);
+    EXPECT_EQ(r.status, ExitStatus::Exited(2)) << r;
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    EXPECT_EQ(Read(path), table) << "the table is untouched";
+    EXPECT_EQ(Listing(dir_), c.listing);
+  }
+}
+
+TEST_F(TempDir, APlotIsInPlaceWholeOrNotAtAll) {
+  const std::string table = Write("t.csv", "S,R,I,A\n0.01,10,1000,100\n");
+  const std::string svg = dir_ + "/u.svg";
+  // Complete: renamed into place, nothing else left, the permissions of a new file.
+  PipedResult r = Study(kShortCircuit, {"--table", table, "--plot", svg});
+  ASSERT_EQ(r.status, ExitStatus::Exited(0)) << r;
+  EXPECT_EQ(Listing(dir_), "t.csv u.svg ");
+  EXPECT_EQ(Shell("cd '" + dir_ + "' && umask 022 && " + SCCALC_PATH +
+                  " --table t.csv --plot v.svg >/dev/null && stat -c %a v.svg"),
+            "644");
+  ASSERT_EQ(unlink((dir_ + "/v.svg").c_str()), 0);
+  // Through a link: the link stays, its file gets the plot.
+  Write("old.svg", "old");
+  ASSERT_EQ(symlink((dir_ + "/old.svg").c_str(), (dir_ + "/link.svg").c_str()), 0);
+  r = Study(kShortCircuit, {"--table", table, "--plot", dir_ + "/link.svg"});
+  ASSERT_EQ(r.status, ExitStatus::Exited(0)) << r;
+  EXPECT_EQ(Shell("test -L '" + dir_ + "/link.svg' && head -c 5 '" + dir_ + "/old.svg'"), "<?xml");
+  // A run that fails leaves the old plot as it was and no temporary file.
+  Write("u.svg", "old");
+  EXPECT_EQ(Shell("cd '" + dir_ + "' && " + SCCALC_PATH + " --table t.csv --plot u.svg > /dev/full; echo $?"),
+            "2");
+  EXPECT_EQ(Read(svg), "old");
+  EXPECT_EQ(Listing(dir_), "link.svg old.svg t.csv u.svg ");
+}
+
+TEST_F(TempDir, AnUnclosedQuoteNamesItsLine) {
+  const std::string table =
+      Write("q.csv", "S,R,I,A\n0.01,10,1000,100\n\"0.01,10,1000,100\n0.01,10,1000,100\n");
+  PipedResult r = Study(kShortCircuit, {"--table", table});
+  EXPECT_EQ(r.status, ExitStatus::Exited(2)) << r;
+  EXPECT_EQ(r.err, "sccalc: " + table + ": line 3: a quoted field begins here and is never closed\n");
+  EXPECT_EQ(ParseTable(r.out).size(), 2u) << "the rows before it are answered: " << r.out;
+}
+
+TEST(StudyStreams, AFailedWriteEndsTheRunAtOnce) {
+  const std::string sc = SCCALC_PATH;
+  // Inputs that never end, and a sweep of millions: the run ends at the first failed write.
+  for (const std::string& command :
+       {"{ echo S,R,I,A; yes 0.01,10,1000,100; } | " + sc + " --table - > /dev/full",
+        sc + " --sweep I=1:9000000:1 S=0.01 R=10 A=100 > /dev/full"}) {
+    SCOPED_TRACE(command);
+    PipedOptions o;
+    o.argv = {"/bin/sh", "-c", command};
+    o.env = kUtf8;
+    PipedResult r = RunPiped(o);
+    ASSERT_FALSE(r.timed_out);
+    EXPECT_EQ(r.status, ExitStatus::Exited(2)) << r;
+    EXPECT_EQ(r.err, "sccalc: writing the results: No space left on device\n");
+  }
+}
+
 // ---- Streams -------------------------------------------------------------
 
 // The program with its standard input and output on pipes of the test's own.

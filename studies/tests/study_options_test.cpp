@@ -39,6 +39,7 @@ TEST(StudyOptions, NoStudyOptionsMeansTheDialogue) {
 
 TEST(StudyOptions, TableAndSweepForms) {
   std::string error;
+  EXPECT_TRUE(Parse(kLoadMode, {"--table", "a", "--plot", "U.SVG"}, error)) << error;
   auto t = Parse(kLoadMode, {"--table", "cases.csv", "--plot=u.svg", "--plot-x", "km"}, error);
   ASSERT_TRUE(t) << error;
   EXPECT_EQ(t->table, "cases.csv");
@@ -93,6 +94,13 @@ TEST(StudyOptions, UsageErrors) {
       {&kShortCircuitMode, {"--sweep", "A=1:2:1", "S=1", "R=1", "I=1", "A=5"}, "both swept and given"},
       {&kShortCircuitMode, {"--sweep", "A=1:2:1", "S=1", "s=2", "R=1", "I=1"}, "S is given twice"},
       {&kShortCircuitMode, {"--sweep", "A=1:2:1", "S=abc", "R=1", "I=1"}, "S=abc: not a number"},
+      // An unset shell variable is no 0.
+      {&kShortCircuitMode, {"--sweep", "A=1:2:1", "S=", "R=1", "I=1"}, "S=: the value is empty"},
+      {&kShortCircuitMode, {"--sweep", "A=1:2:1", "S=0.1", "R= ", "I=1"}, "R= : the value is empty"},
+      // A plot is SVG, named so.
+      {&kLoadMode, {"--table", "a", "--plot", "u.png"}, "--plot u.png: the plot is an SVG picture"},
+      {&kLoadMode, {"--table", "a", "--plot", "-"}, "--plot -: the plot is an SVG picture"},
+      {&kLoadMode, {"--table", "a", "--plot", "dir/.svg"}, "ends in .svg"},
       {&kShortCircuitMode, {"--sweep", "A=1:2:1", "S=0,01", "R=1", "I=1"}, "S=0,01: not a number"},
       {&kShortCircuitMode, {"--sweep", "A=1:2:1", "S=1e39", "R=1", "I=1"}, "too large"},
       {&kShortCircuitMode, {"--sweep", "A=1:2:0", "S=1", "R=1", "I=1"}, "step is zero"},

@@ -156,6 +156,36 @@ TEST(TableReader, BomIsRemembered) {
   EXPECT_FALSE(ReadAll("S,R\n", 1).dialect.bom);
 }
 
+TEST(TableReader, AnUnclosedQuoteStopsAtTheLineWhereItBegan) {
+  struct Case {
+    std::string_view text;
+    std::size_t records;  // read before the stop, the header too
+    long line;
+  };
+  const Case cases[] = {
+      {"S,R\n1,2\n\"3,4\n5,6\n7,8\n", 2, 3},
+      {"S,R\r\n\"a\r\nb\",1\r\n2,\"x\r\n", 2, 4},  // CR LF inside a closed quote is one line end
+      {"S,R\r\r\"a\"\"b,1\n", 2, 3},               // an empty line; a doubled quote keeps the field open
+      {"\"S,R\n1,2\n", 0, 1},                      // in the header
+      {"S,R\n\"1\",\"2\"\n", 2, 0},                // closed: no stop
+  };
+  for (const Case& c : cases) {
+    for (std::size_t block : {std::size_t{1}, std::size_t{65536}}) {
+      StringSource source{std::string(c.text), block};
+      TableReader reader(source);
+      std::vector<std::string> fields;
+      std::size_t records = 0;
+      if (reader.ReadHeader(fields)) {
+        ++records;
+        while (reader.Next(fields)) ++records;
+      }
+      EXPECT_EQ(records, c.records) << c.text;
+      EXPECT_EQ(reader.unclosed_quote_line(), c.line) << c.text;
+      EXPECT_FALSE(reader.Next(fields)) << "no record after the stop";
+    }
+  }
+}
+
 class FailingSource : public ByteSource {
  public:
   long Read(char* buffer, std::size_t size) override {
