@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -350,6 +351,106 @@ TEST(DocumentLinks, NameFilesThatExist) {
       if (target.empty()) continue;
       EXPECT_TRUE(fs::exists((kRoot / name).parent_path() / target)) << name << " links to " << target;
     }
+  }
+}
+
+// ---- The libraries of the architecture note against the build files ------------
+
+// The libraries and programs of the build, each with the ones of them it links: read
+// from the CMakeLists.txt of the folders that build them, a variable standing for
+// every value it is set to in any branch.
+std::map<std::string, std::set<std::string>> BuildLinks() {
+  std::map<std::string, std::set<std::string>> links;
+  std::vector<std::vector<std::string>> link_commands;
+  std::map<std::string, std::vector<std::string>> variables;
+  for (const char* dir : {"console", "induced", "loadcalc", "sccalc", "studies", "cli", "cable"}) {
+    std::string text;
+    for (const std::string& line : SplitLines(ReadFile(kRoot / dir / "CMakeLists.txt")))
+      text += line.substr(0, line.find('#')) + "\n";
+    for (std::size_t at = 0; (at = text.find('(', at)) != std::string::npos; ++at) {
+      std::size_t start = text.find_last_of(" \t\n", at);
+      const std::string command = text.substr(start == std::string::npos ? 0 : start + 1, at - start - 1);
+      std::istringstream args(text.substr(at + 1, text.find(')', at) - at - 1));
+      std::vector<std::string> words{std::istream_iterator<std::string>(args), {}};
+      if (words.empty()) continue;
+      if ((command == "add_library" && (words.size() < 2 || words[1] != "ALIAS")) ||
+          command == "add_executable")
+        links[words[0]];
+      else if (command == "target_link_libraries")
+        link_commands.push_back(words);
+      else if (command == "set")
+        variables[words[0]].insert(variables[words[0]].end(), words.begin() + 1, words.end());
+    }
+  }
+  for (const auto& words : link_commands) {
+    for (std::size_t i = 1; i < words.size(); ++i) {
+      std::vector<std::string> names = {words[i]};
+      if (words[i].starts_with("${")) names = variables[words[i].substr(2, words[i].size() - 3)];
+      for (const std::string& name : names)
+        if (links.contains(name)) links[words[0]].insert(name);
+    }
+  }
+  return links;
+}
+
+// The names between backquotes in a text.
+std::vector<std::string> Quoted(std::string_view text) {
+  std::vector<std::string> names;
+  for (std::size_t at = text.find('`'); at != std::string_view::npos; at = text.find('`', at + 1)) {
+    const std::size_t end = text.find('`', at + 1);
+    if (end == std::string_view::npos) break;
+    names.emplace_back(text.substr(at + 1, end - at - 1));
+    at = end;
+  }
+  return names;
+}
+
+TEST(ArchitectureNote, NamesEveryLibraryWithWhatItLinks) {
+  const auto built = BuildLinks();
+  ASSERT_TRUE(built.contains("console") && built.contains("loadcalc")) << "the build files were not read";
+  const std::string note = ReadFile(kRoot / "docs/ARCHITECTURE.md");
+  std::map<std::string, std::set<std::string>> listed;
+  std::vector<std::string> order;  // of the rows of the libraries' table
+  for (const std::string& line : SplitLines(note)) {
+    if (!line.starts_with("| `")) continue;
+    std::vector<std::string> cells;
+    std::istringstream row(line.substr(1));
+    for (std::string cell; std::getline(row, cell, '|');) cells.push_back(cell);
+    const std::vector<std::string> names = Quoted(cells[0]);
+    if (names.size() != 1 || !built.contains(names[0])) continue;
+    // | library | files | links | what | or | program | links |
+    const std::string& linked = cells.size() >= 4 ? cells[2] : cells[1];
+    for (const std::string& name : Quoted(linked)) listed[names[0]].insert(name);
+    listed[names[0]];
+    if (cells.size() >= 4) order.push_back(names[0]);
+  }
+  for (const auto& [target, links] : built) {
+    SCOPED_TRACE(target);
+    ASSERT_TRUE(listed.contains(target)) << "not in the note";
+    EXPECT_EQ(listed.at(target), links);
+    // A library comes after the ones it links.
+    const auto at = std::find(order.begin(), order.end(), target);
+    if (at == order.end()) continue;  // a program
+    for (const std::string& link : links) EXPECT_LT(std::find(order.begin(), order.end(), link), at) << link;
+  }
+  // The layers: one line each, the programs on the first; a library links only
+  // libraries on the lines below its own.
+  std::map<std::string, std::size_t> layer;
+  const Page page = ReadPage("docs/ARCHITECTURE.md");
+  const std::vector<std::string> layers =
+      BlockStartingWith(page, "programs      loadcalc   sccalc   cable", "docs/ARCHITECTURE.md");
+  for (std::size_t i = 0; i < layers.size(); ++i) {
+    std::istringstream words(layers[i]);
+    for (std::string word; words >> word;)
+      if (built.contains(word)) {
+        EXPECT_FALSE(layer.contains(word)) << word << " on two layers";
+        layer[word] = i;
+      }
+  }
+  for (const auto& [target, links] : built) {
+    SCOPED_TRACE(target);
+    ASSERT_TRUE(layer.contains(target)) << "not in the layers";
+    for (const std::string& link : links) EXPECT_GT(layer[link], layer[target]) << link;
   }
 }
 
