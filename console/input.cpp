@@ -3,6 +3,7 @@
 // the end of the input is a fatal error whose place is here.
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "runtime.h"
 
@@ -27,21 +28,41 @@ class KeyboardInput final : public Input {
   bool typed() const override { return true; }
 
   std::optional<Position> FindCursor() override { return QueryCursor(&keys_); }
+  bool TakeCursorStyle(int& style) override {
+    if (late_style_ >= 0) {
+      style = std::exchange(late_style_, -1);
+      return true;
+    }
+    return keys_.TakeCursorStyle(style);
+  }
 
   void DiscardTypedAhead() override {
     keys_.Clear();
     platform::DiscardTypedAhead(platform::Channel::Input);
   }
 
+  // The keys typed before the prompt appeared were dropped with DiscardTypedAhead:
+  // the first key after it counts, however soon it came, and what the terminal
+  // sends of its own (a late answer) is no key.
   void AwaitAnyKey() override {
-    keys_.Clear();
-    platform::DiscardTypedAhead(platform::Channel::Console);
-    char key;
-    platform::Read(platform::Channel::Input, &key, 1, -1);
+    char buffer[256];
+    for (Key key; !keys_.Next(key);) {
+      const bool incomplete = keys_.Incomplete();
+      long n =
+          platform::Read(platform::Channel::Input, buffer, sizeof buffer, incomplete ? kEscapeWaitMs : -1);
+      if (n == -1) {
+        keys_.Expire();
+        continue;
+      }
+      if (n <= 0) break;
+      keys_.Feed({buffer, static_cast<std::size_t>(n)});
+    }
     // Every byte that is already there or arrives within a moment: the rest of a
     // special key's sequence must not stay behind.
-    char buffer[256];
     while (platform::Read(platform::Channel::Input, buffer, sizeof buffer, kEscapeWaitMs) > 0) {}
+    int style;
+    if (keys_.TakeCursorStyle(style)) late_style_ = style;
+    keys_.Clear();
     platform::DiscardTypedAhead(platform::Channel::Input);
   }
 
@@ -72,6 +93,7 @@ class KeyboardInput final : public Input {
   }
 
   KeyDecoder keys_;
+  int late_style_ = -1;  // named while the return prompt waited
 };
 
 // ---- Stream --------------------------------------------------------------

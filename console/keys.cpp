@@ -19,6 +19,15 @@
 // final byte; one that runs on for more than kMaxSequence bytes is discarded to its end.
 // Bracketed paste markers (CSI 200 ~, CSI 201 ~) are dropped: the text between them is
 // typed as it comes.
+//
+// What the terminal sends of its own is no key either, wherever it arrives, and is
+// consumed whole without a bell: the cursor position report (CSI n ; m R; a modified
+// F3 has the same form and no key), reports with a private marker (CSI ? ..., CSI <
+// ... for the mouse), mode reports (CSI ... $ y), focus in and out (CSI I, CSI O),
+// the old mouse report (CSI M and three bytes), and the control strings DCS (ESC P)
+// and OSC (ESC ]) up to their terminator (ST, that is ESC \ or 0x9C; BEL for OSC;
+// CAN and SUB cancel them). A string starts only with a byte that a terminal's answer
+// starts with, so that Esc typed quickly before a letter stays the Esc key.
 #include "keys.h"
 
 #include <algorithm>
@@ -49,6 +58,14 @@ constexpr int kCtrlShift = 6;
 
 constexpr int kPasteStart = 200;
 constexpr int kPasteEnd = 201;
+
+// A control string longer than this is dropped as far as it came, and the rest of
+// it is discarded as it arrives.
+constexpr std::size_t kMaxString = 512;
+constexpr unsigned char kBel = 0x07;
+constexpr unsigned char kCancel = 0x18;
+constexpr unsigned char kSubstitute = 0x1A;
+constexpr unsigned char kStringTerminator = 0x9C;
 
 using enum SpecialKey;
 
@@ -188,13 +205,15 @@ struct Decoded {
   Outcome outcome = Outcome::NeedMore;
   Key key;
   std::size_t length = 0;
-  bool invalid = false;    // a byte that starts no UTF-8 character
-  bool skip_rest = false;  // an over-long sequence: the rest of it is to be discarded
+  bool invalid = false;      // a byte that starts no UTF-8 character
+  bool skip_rest = false;    // an over-long sequence: the rest of it is to be discarded
+  bool skip_string = false;  // an over-long control string: its rest is to be discarded
 };
 
 Decoded Got(Key key, std::size_t length) { return {Outcome::Key, key, length}; }
 Decoded Unknown(std::size_t length) { return Got(S(Other), length); }
 Decoded NeedMore() { return {}; }
+Decoded Dropped(std::size_t length) { return {Outcome::Drop, {}, length}; }
 Decoded Invalid() { return {Outcome::Key, S(Refused), 1, true}; }
 
 // One character at the start of `in`. `final`: no byte will follow `in`.
@@ -297,10 +316,25 @@ Decoded DecodeCsi(std::string_view in, bool final) {
     if (c >= 'A' && c <= 'E') return Got(S(static_cast<SpecialKey>(static_cast<int>(F1) + (c - 'A'))), 4);
     return c >= 0x20 && c < kDel ? Unknown(4) : Unknown(3);
   }
+  if (in[2] == 'M') {  // the old mouse report: three bytes of button and place follow
+    constexpr std::size_t kMouseReport = 6;
+    if (in.size() < kMouseReport) return final ? Dropped(in.size()) : NeedMore();
+    return Dropped(kMouseReport);
+  }
+  if (in[2] == 'I' || in[2] == 'O') return Dropped(3);  // focus in, focus out
   std::size_t parameters_end, end;
   if (std::optional<Decoded> d = ScanSequence(in, final, true, parameters_end, end)) return *d;
-  std::optional<Key> key = CsiKey(in.substr(2, parameters_end - 2),
-                                  in.substr(parameters_end, end - parameters_end), Byte(in[end]));
+  const std::string_view parameters = in.substr(2, parameters_end - 2);
+  const unsigned char last = Byte(in[end]);
+  if (last == '$') {
+    // A mode report ends with $ y; rxvt's shifted keys end with $ alone.
+    if (end + 1 == in.size() && !final) return NeedMore();
+    if (end + 1 < in.size() && in[end + 1] == 'y') return Dropped(end + 2);
+  }
+  // A private marker: no key sends one.
+  if (!parameters.empty() && Byte(parameters[0]) >= 0x3C) return Dropped(end + 1);
+  if (last == 'R' && std::count(parameters.begin(), parameters.end(), ';') == 1) return Dropped(end + 1);
+  std::optional<Key> key = CsiKey(parameters, in.substr(parameters_end, end - parameters_end), last);
   if (!key) return {Outcome::Drop, {}, end + 1};
   return Got(*key, end + 1);
 }
@@ -317,6 +351,35 @@ Decoded DecodeSs3(std::string_view in, bool final) {
   return Got(Modified(*key, LetterModifier(values, count)), end + 1);
 }
 
+// Whether `c` ends a control string, or cancels it.
+bool EndsString(unsigned char c, bool osc) {
+  return c == kStringTerminator || c == kCancel || c == kSubstitute || (osc && c == kBel);
+}
+
+// `in` starts with ESC P (DCS) or ESC ] (OSC), and a third byte follows.
+Decoded DecodeString(std::string_view in, bool final) {
+  const bool osc = in[1] == ']';
+  const unsigned char first = Byte(in[2]);
+  // A terminal's answer starts with a number, or a parameter or intermediate byte.
+  if (osc ? !(first >= '0' && first <= '9') : !(first >= 0x20 && first <= 0x3F))
+    return Got(Key::Char(kEsc), 1);
+  for (std::size_t i = 2; i < in.size(); ++i) {
+    const unsigned char c = Byte(in[i]);
+    if (EndsString(c, osc)) return Dropped(i + 1);
+    if (c == kEsc) {
+      if (i + 1 == in.size()) return final ? Dropped(in.size()) : NeedMore();
+      // ESC \ is ST; any other ESC ends the string unterminated and starts afresh.
+      return Dropped(in[i + 1] == '\\' ? i + 2 : i);
+    }
+    if (i + 1 >= kMaxString) {
+      Decoded d = Dropped(i + 1);
+      d.skip_string = true;
+      return d;
+    }
+  }
+  return final ? Dropped(in.size()) : NeedMore();
+}
+
 // The key at the start of `in` (not empty). `final`: no byte will follow `in`.
 Decoded Decode(std::string_view in, bool final, Encoding encoding) {
   if (Byte(in[0]) != kEsc) return DecodeCharacter(in, final, encoding);
@@ -325,6 +388,10 @@ Decoded Decode(std::string_view in, bool final, Encoding encoding) {
   switch (Byte(in[1])) {
     case '[': return DecodeCsi(in, final);
     case 'O': return DecodeSs3(in, final);
+    case 'P':
+    case ']':
+      if (in.size() == 2) return final ? esc : NeedMore();
+      return DecodeString(in, final);
     case kEsc: {
       // ESC before a whole sequence is Alt with that key; otherwise the first ESC is
       // the Esc key, and the second starts afresh.
@@ -391,6 +458,35 @@ std::size_t KeyDecoder::SkipEnd(bool& done) const {
   return IsFinal(Byte(buffer_[i])) ? i + 1 : i;
 }
 
+std::size_t KeyDecoder::StringSkipEnd(bool& done) const {
+  bool before_expiry = start_ < final_end_;
+  std::size_t end = before_expiry ? final_end_ : buffer_.size();
+  for (std::size_t i = start_; i < end; ++i) {
+    const unsigned char c = Byte(buffer_[i]);
+    if (EndsString(c, true)) {
+      done = true;
+      return i + 1;
+    }
+    if (c == kEsc) {
+      if (i + 1 == end) {
+        done = before_expiry;
+        return done ? end : i;
+      }
+      done = true;
+      return buffer_[i + 1] == '\\' ? i + 2 : i;
+    }
+  }
+  done = before_expiry;
+  return end;
+}
+
+bool KeyDecoder::TakeCursorStyle(int& style) {
+  if (reported_style_ < 0) return false;
+  style = reported_style_;
+  reported_style_ = -1;
+  return true;
+}
+
 bool KeyDecoder::Next(Key& key) {
   for (;;) {
     if (skipping_) {
@@ -398,6 +494,12 @@ bool KeyDecoder::Next(Key& key) {
       start_ = SkipEnd(done);
       if (!done) return false;
       skipping_ = false;
+    }
+    if (skipping_string_) {
+      bool done;
+      start_ = StringSkipEnd(done);
+      if (!done) return false;
+      skipping_string_ = false;
     }
     if (start_ == buffer_.size()) return false;
     bool final = start_ < final_end_;
@@ -410,8 +512,14 @@ bool KeyDecoder::Next(Key& key) {
     Decoded d = Decode(in, final, encoding_);
     if (d.outcome == Outcome::NeedMore) return false;
     after_cr_ = d.length == 1 && in[0] == '\r';
+    if (d.outcome == Outcome::Drop && d.length > 2 && in[1] == 'P') {
+      // The answer to the question for the cursor style, however late it came.
+      CursorStyleReport style = FindCursorStyleReport(in.substr(0, d.length));
+      if (style.found && style.begin == 0 && style.style >= 0) reported_style_ = style.style;
+    }
     start_ += d.length;
     skipping_ = d.skip_rest;
+    skipping_string_ = d.skip_string;
     if (d.outcome == Outcome::Key) {
       key = d.key;
       return true;
@@ -426,6 +534,11 @@ bool KeyDecoder::Incomplete() const {
     head = SkipEnd(done);
     if (!done) return true;
   }
+  if (skipping_string_) {
+    bool done;
+    head = StringSkipEnd(done);
+    if (!done) return true;
+  }
   if (head == buffer_.size() || head < final_end_) return false;
   std::string_view in(buffer_.data() + head, buffer_.size() - head);
   return Decode(in, false, encoding_).outcome == Outcome::NeedMore;
@@ -433,6 +546,7 @@ bool KeyDecoder::Incomplete() const {
 
 void KeyDecoder::Expire() {
   skipping_ = false;
+  skipping_string_ = false;
   final_end_ = buffer_.size();
 }
 
@@ -440,6 +554,7 @@ void KeyDecoder::Clear() {
   buffer_.clear();
   start_ = final_end_ = 0;
   skipping_ = false;
+  skipping_string_ = false;
   after_cr_ = false;
 }
 

@@ -98,19 +98,27 @@ class KeyDecoder {
   // Discards everything buffered (keys typed ahead).
   void Clear();
 
+  // The cursor style (DECSCUSR 0 to 6) that an answer of the terminal named since
+  // the last call, among the bytes decoded so far: false when none did.
+  bool TakeCursorStyle(int& style);
+
   bool Empty() const { return start_ == buffer_.size(); }
 
  private:
   // Where the bytes of an over-long sequence being skipped end: the first byte
   // after them, and whether that byte ends the skipping.
   std::size_t SkipEnd(bool& done) const;
+  // The same for an over-long control string, discarded to its terminator.
+  std::size_t StringSkipEnd(bool& done) const;
 
   Encoding encoding_;
   std::string buffer_;
-  std::size_t start_ = 0;      // first byte not yet decoded
-  std::size_t final_end_ = 0;  // bytes before this came before Expire(): nothing joins them
-  bool skipping_ = false;      // inside an over-long sequence, discarding it to its final byte
-  bool after_cr_ = false;      // the last byte decoded was a CR: an LF now joins it
+  std::size_t start_ = 0;         // first byte not yet decoded
+  std::size_t final_end_ = 0;     // bytes before this came before Expire(): nothing joins them
+  bool skipping_ = false;         // inside an over-long sequence, discarding it to its final byte
+  bool after_cr_ = false;         // the last byte decoded was a CR: an LF now joins it
+  bool skipping_string_ = false;  // inside an over-long control string
+  int reported_style_ = -1;       // a cursor style answer decoded and not yet taken
 };
 
 // The terminal's answer to the cursor position request (ESC [ 6 n): ESC [ line ;

@@ -154,6 +154,7 @@ void Console::HandleSignals() {
   Flush();
   if (events & platform::kStopAsked) {
     if (screen_) {
+      TakeLateCursorStyle();
       screen_->screen.Restore(ScreenState(), false);
       Flush(false);
     }
@@ -231,6 +232,7 @@ void Console::Restart() {
 
 void Console::RestoreScreen() {
   if (!screen_) return;
+  TakeLateCursorStyle();
   screen_->screen.Restore(ScreenState(), true);
   Flush(false);
   platform::WithdrawScreen();
@@ -327,7 +329,15 @@ bool Console::Apply(Key key) {
   return step.outcome == LineEditor::Outcome::Enter;
 }
 
+void Console::TakeLateCursorStyle() {
+  int style;
+  if (screen_ && input_->TakeCursorStyle(style) && screen_->screen.start_style() < 0 &&
+      !screen_->screen.linux_console())
+    screen_->screen.SetStartStyle(style);
+}
+
 void Console::BeforeWait(bool in_entry) {
+  TakeLateCursorStyle();
   if (input_->typed()) {
     // The cursor stays shown while a key's echo is written: the echo goes out in one
     // write, and hiding and showing it again for each key would cost more than the
@@ -398,6 +408,8 @@ void ProgramEnding::Finish(Console& console, const RunEnd& end) {
   if (end.kind != EndKind::Normal && console.return_prompt()) {
     console.NewLine();
     console.WriteText("Press any key to return to system");
+    // The keys typed before the prompt appears are not the answer.
+    console.input().DiscardTypedAhead();
     console.Flush();
     platform::Pause();
     console.input().AwaitAnyKey();

@@ -88,6 +88,9 @@ class Input {
   virtual void Leave(EndKind /*kind*/) {}
   // Asks the terminal where its cursor stands; nothing when it does not answer.
   virtual std::optional<Position> FindCursor() { return std::nullopt; }
+  // The cursor style that the terminal named among the keys read (its answer to the
+  // question at the start, come late), once; false when it named none.
+  virtual bool TakeCursorStyle(int& /*style*/) { return false; }
 };
 
 // Asks the terminal where its cursor stands, waiting a moment for the answer. Keys
@@ -226,6 +229,8 @@ class Console {
   void AfterSignal(bool in_entry);
   // Feeds one key to the editor: true at Enter; a break ends the run.
   bool Apply(Key key);
+  // A cursor style answer that came late among the keys: the style to give back.
+  void TakeLateCursorStyle();
   void Fit(std::size_t length);
   [[noreturn]] void End(const RunEnd& end);
   // After a stop: the screen set up again where the cursor is found, the prompt and

@@ -114,6 +114,8 @@ class Screen final : public TextOutput {
   // Whether a shape has ever been sent.
   bool shape_changed() const { return shape_changed_; }
   int start_style() const { return options_.start_style; }
+  // The terminal named its cursor style late: restored at the end all the same.
+  void SetStartStyle(int style) { options_.start_style = style; }
   bool relative() const { return options_.relative; }
   // Whether DeleteChars and InsertBlanks may be used: the terminal has them, and
   // the screen's lines are its own (not another program's).

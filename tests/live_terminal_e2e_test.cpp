@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -492,6 +494,143 @@ TEST(SignalsDuringOutput, ABurstOfContinueLeavesTheScreenAsAnUndisturbedRun) {
   ASSERT_EQ(burst_scrollback.size(), calm_scrollback.size());
   for (std::size_t i = 0; i < calm_scrollback.size(); ++i)
     ASSERT_EQ(burst_scrollback[i], calm_scrollback[i]) << "line " << i << " of the scrollback";
+}
+
+// ---- What the terminal sends of its own ---------------------------------------------
+
+// Over a slow link the answers to the questions at the start (where the cursor
+// stands, which cursor style the terminal has) come after the program stopped
+// waiting for them: they are no keys wherever they arrive, and the style they name
+// is given back at the end all the same.
+class LateAnswers : public ::testing::TestWithParam<int> {};
+
+// The rest of the first pass after S, and the closing question's answer.
+const std::string kRestOfThePass = "10\r25\r5\r2\r100\r";
+
+TEST_P(LateAnswers, AreNoKeysInTheEntry) {
+  const auto started = std::chrono::steady_clock::now();
+  PtySession s({LOADCALC_PATH});
+  s.Feed("\x1b[6 q");  // a steady bar, the style the terminal will name
+  s.HoldReplies();
+  ASSERT_TRUE(s.Start());
+  ASSERT_TRUE(s.WaitForText(Trimmed(kPromptS)));
+  ASSERT_TRUE(s.Type("0.0"));
+  ASSERT_TRUE(s.WaitForText(Cat({kPromptS, "0.0"})));
+  // The link delivers the answers this late after the questions.
+  s.Pump(std::chrono::duration_cast<Millis>(started + Millis{GetParam()} - std::chrono::steady_clock::now()));
+  ASSERT_NE(s.HeldReplies().find("R"), std::string::npos) << "no position answer was held back";
+  s.ReleaseReplies();
+  ASSERT_TRUE(s.Type("1\r"));
+  ASSERT_TRUE(s.WaitForText(Trimmed(kPromptR)));
+  EXPECT_TRUE(s.Contains(Cat({kPromptS, "0.01"}))) << s.Dump();
+  EXPECT_EQ(s.Bells(), 0);
+  ASSERT_TRUE(s.Type(kRestOfThePass));
+  ASSERT_TRUE(s.WaitForText(kQuestion));
+  EXPECT_TRUE(s.Contains("U = 711.4716")) << s.Dump();
+  ASSERT_TRUE(s.Type("0"));
+  EXPECT_EQ(s.WaitForExit(), ExitStatus::Exited(0));
+  EXPECT_EQ(s.Shape(), CursorShape::kBarLeft) << "the style the late answer named";
+  EXPECT_TRUE(SameTermios(s.TermiosBefore(), s.TermiosNow()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Delays, LateAnswers, ::testing::Values(500, 1000, 3000),
+                         [](const auto& info) { return std::to_string(info.param) + "ms"; });
+
+// The answers arrive while the closing question waits, or the return prompt: neither
+// takes them for its key.
+TEST(LateAnswersAtTheEnd, AreNoAnswerToTheQuestion) {
+  PtySession s({LOADCALC_PATH});
+  s.HoldReplies();
+  ASSERT_TRUE(s.Start());
+  ASSERT_TRUE(s.WaitForText(Trimmed(kPromptS)));
+  ASSERT_TRUE(s.Type("0.01\r" + kRestOfThePass));
+  ASSERT_TRUE(s.WaitForText(kQuestion));
+  s.ReleaseReplies();
+  ASSERT_TRUE(s.WaitForQuiet(300ms));
+  EXPECT_TRUE(s.Status().running()) << "the answer was taken for the key";
+  const std::vector<std::string> screen = s.Screen();
+  EXPECT_EQ(std::count_if(screen.begin(), screen.end(),
+                          [](const std::string& line) { return line.starts_with(Trimmed(kPromptS)); }),
+            1)
+      << "no second pass\n"
+      << s.Dump();
+  ASSERT_TRUE(s.Type("0"));
+  EXPECT_EQ(s.WaitForExit(), ExitStatus::Exited(0));
+}
+
+TEST(LateAnswersAtTheEnd, AreNoKeyForTheReturnPrompt) {
+  PtySession s({LOADCALC_PATH});
+  s.HoldReplies();
+  ASSERT_TRUE(s.Start());
+  ASSERT_TRUE(s.WaitForText(Trimmed(kPromptS)));
+  ASSERT_TRUE(s.Type("\x03"));
+  ASSERT_TRUE(s.WaitForText(kReturnPrompt));
+  s.ReleaseReplies();
+  ASSERT_TRUE(s.WaitForQuiet(300ms));
+  EXPECT_TRUE(s.Status().running()) << "the answer was taken for the key";
+  ASSERT_TRUE(s.Type("x"));
+  EXPECT_EQ(s.WaitForExit(3s), ExitStatus::Exited(0));
+}
+
+// Reports that no key produces, in the middle of an entry: consumed whole, no text
+// in the entry, no bell.
+struct ReportCase {
+  const char* name;
+  std::string bytes;
+};
+void PrintTo(const ReportCase& c, std::ostream* os) { *os << c.name; }
+
+class ReportsMidEntry : public ::testing::TestWithParam<ReportCase> {};
+
+TEST_P(ReportsMidEntry, LeaveNoTraceInTheEntry) {
+  PtySession s({LOADCALC_PATH});
+  ASSERT_TRUE(s.Start());
+  ASSERT_TRUE(s.WaitForText(Trimmed(kPromptS)));
+  ASSERT_TRUE(s.Type("0.0"));
+  ASSERT_TRUE(WaitForLine(s, 1, Cat({kPromptS, "0.0"}), {1, Columns(kPromptS) + 4}));
+  ASSERT_TRUE(s.Type(GetParam().bytes));
+  ASSERT_TRUE(s.Type("1\r"));
+  ASSERT_TRUE(WaitForLine(s, 2, Trimmed(kPromptR), {2, Columns(kPromptR) + 1}));
+  EXPECT_EQ(s.Line(1), Cat({kPromptS, "0.01"}));
+  EXPECT_EQ(s.Bells(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Reports, ReportsMidEntry,
+                         ::testing::Values(ReportCase{"CursorPosition", "\x1b[12;40R"},
+                                           ReportCase{"CursorStyle", "\x1bP1$r2 q\x1b\\"},
+                                           ReportCase{"OscEndedByBel", "\x1b]11;rgb:0000/0000/0000\a"},
+                                           ReportCase{"OscEndedBySt", "\x1b]10;rgb:ffff/ffff/ffff\x1b\\"},
+                                           ReportCase{"ModeReport", "\x1b[?2004;2$y"},
+                                           ReportCase{"FocusInAndOut", "\x1b[I\x1b[O"},
+                                           ReportCase{"OldMouseReport", "\x1b[M !!"},
+                                           ReportCase{"SgrMouseReport", "\x1b[<0;12;5M\x1b[<0;12;5m"},
+                                           ReportCase{"PasteMarkers", "\x1b[200~\x1b[201~"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- The return prompt -----------------------------------------------------------------
+
+// The first key typed after the prompt appears ends the wait, however soon; the keys
+// typed before it are not the answer.
+TEST(ReturnPrompt, TakesTheFirstKeyTypedAfterItAppears) {
+  PtySession s({LOADCALC_PATH});
+  ASSERT_TRUE(s.Start());
+  ASSERT_TRUE(s.WaitForText(Trimmed(kPromptS)));
+  ASSERT_TRUE(s.Type("\x03x"));  // the x is typed before the prompt appears
+  ASSERT_TRUE(s.WaitForText(kReturnPrompt));
+  ASSERT_TRUE(s.WaitForQuiet(300ms));
+  EXPECT_TRUE(s.Status().running()) << "a key typed before the prompt ended the wait";
+  ASSERT_TRUE(s.Type("y"));
+  EXPECT_EQ(s.WaitForExit(3s), ExitStatus::Exited(0));
+}
+
+TEST(ReturnPrompt, AKeyTypedAtOnceCounts) {
+  PtySession s({LOADCALC_PATH});
+  ASSERT_TRUE(s.Start());
+  ASSERT_TRUE(s.WaitForText(Trimmed(kPromptS)));
+  ASSERT_TRUE(s.Type("\x03"));
+  ASSERT_TRUE(s.WaitForText(kReturnPrompt));
+  ASSERT_TRUE(s.Type("x"));
+  EXPECT_EQ(s.WaitForExit(3s), ExitStatus::Exited(0));
 }
 
 // ---- Standard output through another program ---------------------------------------

@@ -190,8 +190,6 @@ const std::vector<Case>& SequenceCases() {
       {"unknown number", "\x1b[99~x", {S(Other), C('x')}},
       {"unknown final", "\x1b[1;5zx", {S(Other), C('x')}},
       {"three parameters", "\x1b[27;5;9~x", {S(Other), C('x')}},
-      {"private marker", "\x1b[?1;2cx", {S(Other), C('x')}},
-      {"mouse report", "\x1b[<0;12;5Mx", {S(Other), C('x')}},
       {"sub-parameters", "\x1b[1;5:1Dx", {S(Other), C('x')}},
       {"intermediate byte", "\x1b[1 qx", {S(Other), C('x')}},
       {"no number before ~", "\x1b[~x", {S(Other), C('x')}},
@@ -210,6 +208,26 @@ const std::vector<Case>& SequenceCases() {
       {"over-long rxvt Alt sequence", "\x1b\x1b[" + std::string(40, ';') + "Ax", {S(Other), C('x')}},
       // Bracketed paste markers give no key; what is between them is typed.
       {"paste", "\x1b[200~ab\x1b[201~x", {C('a'), C('b'), C('x')}},
+      // What the terminal sends of its own is no key, and no bell: consumed whole.
+      {"cursor position report", "1\x1b[12;40R2", {C('1'), C('2')}},
+      {"a report of the same form as Ctrl+F3", "\x1b[1;5Rx", {C('x')}},
+      {"cursor style answer", "1\x1bP1$r2 q\x1b\\2", {C('1'), C('2')}},
+      {"DCS ended by the one-byte ST", "\x1bP1$r2 q\x9cx", {C('x')}},
+      {"OSC ended by BEL", "\x1b]11;rgb:0000/0000/0000\ax", {C('x')}},
+      {"OSC ended by ST", "\x1b]10;rgb:ffff/ffff/ffff\x1b\\x", {C('x')}},
+      {"OSC cancelled by CAN", "\x1b]4;1;rgb\x18x", {C('x')}},
+      {"OSC cut by ESC starting a key", "\x1b]11;rgb\x1b[Ax", {S(Up), C('x')}},
+      {"device attributes", "\x1b[?1;2cx", {C('x')}},
+      {"private mode report", "\x1b[?2004;2$yx", {C('x')}},
+      {"mode report", "\x1b[4;2$yx", {C('x')}},
+      {"focus in, focus out", "\x1b[Ia\x1b[Ob", {C('a'), C('b')}},
+      {"old mouse report", "\x1b[M !!x", {C('x')}},
+      {"old mouse report with high bytes", "\x1b[M\xe0\xa1\xb3x", {C('x')}},
+      {"SGR mouse press and release", "\x1b[<0;12;5M\x1b[<0;12;5mx", {C('x')}},
+      {"over-long OSC discarded to its end", "\x1b]52;c;" + std::string(2000, 'A') + "\ax", {C('x')}},
+      // Esc typed quickly before a letter stays the Esc key.
+      {"Esc then P", "\x1bPab", {C(27), C('P'), C('a'), C('b')}},
+      {"Esc then ]", "\x1b]x", {C(27), C(']'), C('x')}},
   };
   return cases;
 }

@@ -96,7 +96,10 @@ struct PtySession::VTermParts {
 struct VTermCallbacks {
   static PtySession& S(void* user) { return *static_cast<PtySession*>(user); }
 
-  static void Output(const char* s, size_t len, void* user) { S(user).to_master_.append(s, len); }
+  static void Output(const char* s, size_t len, void* user) {
+    PtySession& session = S(user);
+    (session.holding_replies_ ? session.held_replies_ : session.to_master_).append(s, len);
+  }
 
   static int SetTermProp(VTermProp prop, VTermValue* val, void* user) {
     PtySession& s = S(user);
@@ -387,6 +390,13 @@ void PtySession::OnOutput(const char* bytes, std::size_t len) {
   vterm_input_write(vt_->vt, bytes, len);
   vterm_input_write(vt_->parser, bytes, len);
   vterm_screen_flush_damage(vt_->screen);
+}
+
+void PtySession::ReleaseReplies() {
+  holding_replies_ = false;
+  to_master_ += held_replies_;
+  held_replies_.clear();
+  FlushToMaster();
 }
 
 void PtySession::FlushToMaster() {

@@ -118,6 +118,13 @@ class PtySession {
   // has ended or does not take the keys within the timeout.
   ::testing::AssertionResult Type(std::string_view bytes, Millis timeout = kDefaultTimeout);
 
+  // A slow link: the emulator's replies are held back (keys still go through) until
+  // ReleaseReplies sends them all, as late as the test makes them.
+  void HoldReplies() { holding_replies_ = true; }
+  void ReleaseReplies();
+  // The replies held back so far.
+  const std::string& HeldReplies() const { return held_replies_; }
+
   // --- Pumping and waiting -----------------------------------------------------
 
   // Processes output (and answers the terminal's replies) for this long.
@@ -224,6 +231,8 @@ class PtySession {
   std::string raw_;
   std::string stdout_;
   std::string to_master_;  // keys and terminal replies not yet written
+  bool holding_replies_ = false;
+  std::string held_replies_;
   std::vector<std::string> scrollback_;
   bool cursor_visible_ = true;
   bool cursor_blink_ = true;
