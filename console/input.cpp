@@ -12,6 +12,8 @@ namespace {
 
 // A lone ESC is the Esc key when nothing follows within this time.
 constexpr int kEscapeWaitMs = 30;
+// What a character of a stream that the console cannot show is in the entry.
+constexpr std::uint8_t kNotShown = '?';
 
 InputEvent KeyEvent(Key key) { return {InputEvent::Kind::Key, key, {}, {0, 0}}; }
 InputEvent Happened(InputEvent::Kind kind) { return {kind, Key{}, {}, {0, 0}}; }
@@ -248,12 +250,15 @@ class StreamInput final : public Input {
       return Item::Key;
     }
     // A UTF-8 character: one key, decoded as the keyboard decodes it, as soon as
-    // its own bytes are in.
+    // its own bytes are in. One the console cannot show (and each byte that is no
+    // UTF-8 character) stays a character of the line, one that is no digit: a number
+    // is never changed by dropping it.
     for (;;) {
       std::string_view rest(buffer_.get() + pos_, Available());
       std::size_t used = DecodeTypedCharacter(rest, ended_, encoding_, key);
       if (used > 0) {
         pos_ += used;
+        if (key.special == SpecialKey::Refused) key = Key::Char(kNotShown);
         return Item::Key;
       }
       switch (Need(Available() + 1, wait)) {

@@ -665,15 +665,12 @@ INSTANTIATE_TEST_SUITE_P(
                 "Опасное напряжение для кабеля в металлической оболочке без брони U1 = 527.326 \n(B)\n" +
                 std::string(kPassEnd),
             0},
-        // NUL bytes and bytes that are no UTF-8 character ring and are refused.
+        // A NUL byte rings and is refused.
         StreamCase{
-            "NulAndInvalidUtf8",
+            "Nul",
             std::string("0.0\0"
-                        "1\n1\xff"
-                        "0\n\xd0"
-                        "1000\n\x80\x80"
-                        "100\n0\n"sv),
-            kS + "\a0.01\n" + kR + "\a10\n" + kI + "\a1000\n" + kA + "\a\a100\n" +
+                        "1\n10\n1000\n100\n0\n"sv),
+            kS + "\a0.01\n" + kR + "10\n" + kI + "1000\n" + kA + "100\n" +
                 "Взаимная индуктивность M = 4.795791E-04 (Гн/км)\n"
                 "Опасное напряжение для кабеля без металлической оболочки и брони U = 753.3228 \n(B)\n"
                 "Опасное напряжение для кабеля в металлической оболочке без брони U1 = 527.326 \n(B)\n" +
@@ -682,6 +679,48 @@ INSTANTIATE_TEST_SUITE_P(
         // A Cyrillic letter is a character of the line: the line is not a number.
         StreamCase{"CyrillicLetter", "ж\n", kS + "ж\n\nRedo from start\n" + kS + kPastEnd, 255}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A character of a batch that the console cannot show, and each byte that is no
+// UTF-8 character, stays in the line as a character that is no digit: the line is
+// not a number, and no number is changed silently.
+struct UnshowableCase {
+  const char* name;
+  std::string entry;  // typed for S
+  std::string shown;  // the entry in the record
+};
+void PrintTo(const UnshowableCase& c, std::ostream* os) { *os << c.name; }
+
+class StreamUnshowable : public ::testing::TestWithParam<UnshowableCase> {};
+
+TEST_P(StreamUnshowable, MakesTheLineNoNumber) {
+  const UnshowableCase& c = GetParam();
+  PipedResult r = RunPiped({SCCALC_PATH}, c.entry + "\n");
+  EXPECT_EQ(r.status, ExitStatus::Exited(255)) << r;
+  EXPECT_EQ(MaskAddresses(r.out), kS + c.shown + "\n\nRedo from start\n" + kS + kPastEnd) << Escaped(r.out);
+}
+
+INSTANTIATE_TEST_SUITE_P(Characters, StreamUnshowable,
+                         ::testing::Values(UnshowableCase{"EuroSign", "1€5", "1?5"},
+                                           UnshowableCase{"ZeroWidthSpace", "0.0\u200b1", "0.0?1"},
+                                           UnshowableCase{"Emoji",
+                                                          "\U0001F600"
+                                                          "15",
+                                                          "?15"},
+                                           UnshowableCase{"GraphicFormOfAControlCode", "1\u263A", "1?"},
+                                           UnshowableCase{"InvalidByte",
+                                                          "1\xff"
+                                                          "0",
+                                                          "1?0"},
+                                           UnshowableCase{"LeadByteWithoutItsRest",
+                                                          "\xd0"
+                                                          "1000",
+                                                          "?1000"},
+                                           UnshowableCase{"LoneContinuationBytes",
+                                                          "\x80\x80"
+                                                          "100",
+                                                          "??100"},
+                                           UnshowableCase{"CharacterCutShort", "15\xe2\x82", "15??"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A line of 300 characters: the first 255 are kept, each of the other 45 rings.
 TEST(StreamLongLine, KeepsTheFirst255Characters) {
