@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include "files.h"
 
@@ -68,8 +69,9 @@ bool TableReader::Fill() {
   return true;
 }
 
-bool TableReader::ReadHeader(std::vector<std::string>& fields) {
-  // The whole first line is held before it is parsed: the delimiter comes from it.
+// The end of the line that starts at pos_: its first unquoted line end, or the
+// end of the input. The whole line is held in the buffer.
+std::size_t TableReader::ScanLine() {
   auto more = [this]() {
     std::size_t have = buffer_.size();
     buffer_.resize(have + kBlock);
@@ -95,21 +97,45 @@ bool TableReader::ReadHeader(std::vector<std::string>& fields) {
   }
   // Whether a CR is followed by LF is seen only with the byte after it.
   if (i + 1 == buffer_.size() && buffer_[i] == '\r' && !ended_) more();
-  if (failed_ || buffer_.size() == pos_) return false;
+  return i;
+}
 
+std::string TableReader::LineEndAt(std::size_t i) const {
+  if (i >= buffer_.size()) return "\n";
+  bool crlf = buffer_[i] == '\r' && i + 1 < buffer_.size() && buffer_[i + 1] == '\n';
+  return crlf ? "\r\n" : std::string(1, buffer_[i]);
+}
+
+bool TableReader::ReadHeader(std::vector<std::string>& fields) {
+  // The whole first line is held before it is parsed: the delimiter comes from it.
+  std::size_t i = ScanLine();
+  if (failed_ || buffer_.size() == pos_) return false;
   std::string_view line(buffer_.data() + pos_, i - pos_);
   bool bom = line.starts_with(kBom);
   if (bom) {
     line.remove_prefix(kBom.size());
     pos_ += kBom.size();
   }
+  // A spreadsheet's hint "sep=;" names the delimiter on a line of its own.
+  std::optional<char> hinted;
+  if (line.size() == 5 && line.starts_with("sep=")) {
+    hinted = line[4];
+    pos_ = i + LineEndAt(i).size();
+    ++line_;
+    if (i >= buffer_.size()) pos_ = buffer_.size();
+    i = ScanLine();
+    if (failed_ || buffer_.size() == pos_) return false;
+    line = std::string_view(buffer_.data() + pos_, i - pos_);
+  }
   dialect_ = DetectDialect(line);
+  if (hinted) {
+    dialect_.delimiter = *hinted;
+    dialect_.decimal = *hinted == ';' || *hinted == '\t' ? ',' : '.';
+    dialect_.delimiter_line = true;
+  }
   dialect_.bom = bom;
   SetStops();
-  if (i < buffer_.size()) {
-    bool crlf = buffer_[i] == '\r' && i + 1 < buffer_.size() && buffer_[i + 1] == '\n';
-    dialect_.line_end = crlf ? "\r\n" : std::string(1, buffer_[i]);
-  }
+  if (i < buffer_.size()) dialect_.line_end = LineEndAt(i);
   return ParseRecord(fields);
 }
 
@@ -210,6 +236,11 @@ TableWriter::TableWriter(ByteSink& sink, Dialect dialect) : sink_(sink), dialect
 
 void TableWriter::Bom() {
   if (dialect_.bom) buffer_.append(kBom);
+  if (dialect_.delimiter_line) {
+    buffer_.append("sep=");
+    buffer_.push_back(dialect_.delimiter);
+    buffer_.append(dialect_.line_end);
+  }
 }
 
 void TableWriter::Field(std::string_view text) {

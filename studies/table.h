@@ -16,6 +16,7 @@ struct Dialect {
   char decimal = '.';           // the decimal separator of the numbers: '.' or ','
   std::string line_end = "\n";  // the header's own line end ("\n" when it had none)
   bool bom = false;             // the table began with the UTF-8 byte order mark
+  bool delimiter_line = false;  // a first line "sep=;" named the delimiter (kept in the results)
 };
 
 // Where the bytes of a table come from, a block at a time.
@@ -110,6 +111,8 @@ class TableReader {
  private:
   // Makes at least one byte available. False at the end.
   bool Fill();
+  std::size_t ScanLine();
+  std::string LineEndAt(std::size_t i) const;
   bool ParseRecord(std::vector<std::string>& fields);
   // The bytes that end a run of plain characters in a field: the delimiter, the
   // quote and the line ends.
@@ -136,7 +139,8 @@ class TableWriter {
 
   void Field(std::string_view text);
   void EndRecord();
-  // Writes the byte order mark when the dialect has one; call before the first field.
+  // Writes the byte order mark and the delimiter's line when the dialect has
+  // them; call before the first field.
   void Bom();
   // False once any write has failed.
   bool Flush();

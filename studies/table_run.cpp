@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "cells.h"
+#include "encoding.h"
 #include "run.h"
 #include "study_files.h"
 
@@ -44,8 +45,9 @@ class TableRun {
   // An output that is the table itself would destroy it as it is read.
   std::optional<int> RefuseSameFiles(int out_fd);
   std::optional<int> UnclosedQuote(const TableReader& reader) const;
-  // The first row, read before anything is written: a tab-delimited table has the
-  // decimal comma when its first row's inputs write it.
+  // The first row, read before anything is written: the results take the decimal
+  // separator that its inputs write (without either, a semicolon table's is the
+  // comma, a tab table's the point). A comma table has the point.
   Dialect DialectWithFirstRow(const TableReader& reader, bool have_row) const;
   void WriteHeader(TableWriter& out) const;
   // One row that is not blank: its inputs converted, the case computed.
@@ -68,6 +70,9 @@ class TableRun {
   std::size_t x_column_ = SIZE_MAX;
   PlotFile plot_file_;
   Dialect dialect_;
+  // What a cell may write as its decimal point besides the point: the comma,
+  // except where it is the delimiter.
+  char input_decimal_ = '.';
   CellConverter converter_;
   std::vector<float> inputs_;
   std::vector<std::string> fields_;
@@ -152,13 +157,21 @@ std::optional<int> TableRun::RefuseSameFiles(int out_fd) {
 
 Dialect TableRun::DialectWithFirstRow(const TableReader& reader, bool have_row) const {
   Dialect dialect = reader.dialect();
-  if (dialect.delimiter == '\t' && have_row) {
+  if (dialect.delimiter == ',') return dialect;
+  bool comma = false, point = false;
+  if (have_row) {
     for (std::size_t c : column_) {
-      if (c < fields_.size() && fields_[c].find(',') != std::string::npos &&
-          fields_[c].find('.') == std::string::npos) {
-        dialect.decimal = ',';
-      }
+      if (c >= fields_.size()) continue;
+      const bool has_comma = fields_[c].find(',') != std::string::npos;
+      const bool has_point = fields_[c].find('.') != std::string::npos;
+      comma |= has_comma && !has_point;
+      point |= has_point && !has_comma;
     }
+  }
+  if (comma) {
+    dialect.decimal = ',';
+  } else if (point) {
+    dialect.decimal = '.';
   }
   return dialect;
 }
@@ -173,7 +186,7 @@ void TableRun::WriteHeader(TableWriter& out) const {
 CaseResult TableRun::Compute() {
   CaseResult result;
   for (std::size_t i = 0; i < inputs_.size() && result.fault.empty(); ++i) {
-    CellValue v = column_[i] < fields_.size() ? converter_.Convert(fields_[column_[i]], dialect_.decimal)
+    CellValue v = column_[i] < fields_.size() ? converter_.Convert(fields_[column_[i]], input_decimal_)
                                               : CellValue{0, CellFault::Invalid};
     if (v.fault != CellFault::None) result.fault = CellOutcome(v.fault, Trimmed(header_[column_[i]]));
     inputs_[i] = v.value;
@@ -193,7 +206,7 @@ void TableRun::WriteRow(TableWriter& out, const CaseResult& result) const {
 void TableRun::AddPoint(const CaseResult& result) {
   double x = static_cast<double>(row_);
   if (x_column_ != SIZE_MAX) {
-    CellValue v = x_column_ < fields_.size() ? converter_.Convert(fields_[x_column_], dialect_.decimal)
+    CellValue v = x_column_ < fields_.size() ? converter_.Convert(fields_[x_column_], input_decimal_)
                                              : CellValue{0, CellFault::Invalid};
     if (v.fault != CellFault::None) return;  // no place on the axis
     x = v.value;
@@ -241,7 +254,8 @@ int TableRun::Run(int out_fd) {
         if (auto* writer = *static_cast<TableWriter**>(p)) writer->Flush();
       },
       &writer_for_hook);
-  TableReader reader(source);
+  DecodingSource decoded(source);
+  TableReader reader(decoded);
   if (auto failed = ReadHeader(reader)) return *failed;
   if (auto failed = MapColumns()) return *failed;
   if (auto failed = FindPlotX()) return *failed;
@@ -250,8 +264,11 @@ int TableRun::Run(int out_fd) {
 
   bool have_row = reader.Next(fields_);
   dialect_ = DialectWithFirstRow(reader, have_row);
+  input_decimal_ = dialect_.delimiter == ',' ? '.' : ',';
+  // The results in the table's own encoding, byte-order mark and line ends.
   FdSink sink(out_fd);
-  TableWriter out(sink, dialect_);
+  EncodingSink encoded(sink, decoded.encoding());
+  TableWriter out(encoded, dialect_);
   writer_for_hook = &out;
   WriteHeader(out);
 

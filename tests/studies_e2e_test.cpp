@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <iconv.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -717,6 +718,88 @@ TEST(StudyStreams, AFailedWriteEndsTheRunAtOnce) {
     EXPECT_EQ(r.status, ExitStatus::Exited(2)) << r;
     EXPECT_EQ(r.err, "sccalc: writing the results: No space left on device\n");
   }
+}
+
+// ---- Tables as spreadsheets write them ------------------------------------
+
+// UTF-8 text in another encoding, through the C library's converter.
+std::string Encoded(const std::string& utf8, const char* encoding) {
+  iconv_t cd = iconv_open(encoding, "UTF-8");
+  EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1)) << encoding;
+  std::string out(utf8.size() * 4 + 16, '\0');
+  char* in = const_cast<char*>(utf8.data());
+  std::size_t in_left = utf8.size();
+  char* o = out.data();
+  std::size_t out_left = out.size();
+  EXPECT_NE(iconv(cd, &in, &in_left, &o, &out_left), static_cast<std::size_t>(-1)) << encoding;
+  iconv_close(cd);
+  out.resize(out.size() - out_left);
+  return out;
+}
+
+TEST_F(TempDir, EachEncodingIsReadAndAnsweredInKind) {
+  // Cyrillic in the headings (the А of the prompt) and in a column of names.
+  const std::string table =
+      "Участок;S;R;I;А\r\nПК 12;0,01;10;1000;100\r\nПК 13;0;10;1000;100\r\nмост;0,02;5;500;200\r\n";
+  PipedResult plain = Study(kShortCircuit, {"--table", Write("utf8.csv", table)});
+  ASSERT_EQ(plain.status, ExitStatus::Exited(1)) << plain;
+  ASSERT_EQ(ParseTable(plain.out).size(), 4u) << plain.out;
+  ASSERT_NE(plain.out.find("Участок;S;R;I;А;M;U;U1;U2;Сообщение\r\n"), std::string::npos) << plain.out;
+  struct Case {
+    const char* name;
+    std::string input, answer;
+  };
+  const Case cases[] = {
+      {"UTF-8 with a byte-order mark", "\xEF\xBB\xBF" + table, "\xEF\xBB\xBF" + plain.out},
+      {"UTF-16 LE", "\xFF\xFE" + Encoded(table, "UTF-16LE"), "\xFF\xFE" + Encoded(plain.out, "UTF-16LE")},
+      {"UTF-16 BE", "\xFE\xFF" + Encoded(table, "UTF-16BE"), "\xFE\xFF" + Encoded(plain.out, "UTF-16BE")},
+      {"Windows-1251", Encoded(table, "CP1251"), Encoded(plain.out, "CP1251")},
+      {"a delimiter hint", "sep=;\r\n" + table, "sep=;\r\n" + plain.out},
+      {"a hint in Windows-1251", Encoded("sep=;\r\n" + table, "CP1251"),
+       Encoded("sep=;\r\n" + plain.out, "CP1251")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PipedResult r = Study(kShortCircuit, {"--table", Write("t.csv", c.input)});
+    EXPECT_EQ(r.status, ExitStatus::Exited(1)) << r;
+    EXPECT_EQ(r.out, c.answer);
+    // Read from a pipe a byte at a time the same.
+    PipedResult piped = Study(kShortCircuit, {"--table", "-"}, c.input);
+    EXPECT_EQ(piped.out, c.answer);
+  }
+}
+
+TEST_F(TempDir, TheResultsTakeTheTablesDecimalSeparator) {
+  struct Case {
+    const char* what;
+    std::string table;
+    std::string first_row;  // of the answer
+  };
+  const Case cases[] = {
+      {"semicolons and points", "S;R;I;A\n0.01;10;1000;100\n",
+       "0.01;10;1000;100;4.795791E-04;753.3228;527.326;225.9969;"},
+      {"semicolons and commas", "S;R;I;A\n0,01;10;1000;100\n",
+       "0,01;10;1000;100;4,795791E-04;753,3228;527,326;225,9969;"},
+      {"semicolons, whole numbers", "S;R;I;A\n1;10;1000;100\n", "1;10;1000;100;7,884573E-05;123,8509;;;"},
+      {"tabs and points", "S\tR\tI\tA\n0.01\t10\t1000\t100\n",
+       "0.01\t10\t1000\t100\t4.795791E-04\t753.3228\t527.326\t225.9969\t"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PipedResult r = Study(kShortCircuit, {"--table", Write("t.csv", c.table)});
+    EXPECT_EQ(r.status, ExitStatus::Exited(0)) << r;
+    std::size_t eol = r.out.find('\n');
+    ASSERT_NE(eol, std::string::npos) << r.out;
+    EXPECT_EQ(r.out.substr(eol + 1), c.first_row + "\n");
+  }
+  // In a tab table a comma is a decimal comma in every row, whatever the first wrote.
+  PipedResult r = Study(
+      kShortCircuit, {"--table", Write("t.tsv", "S\tR\tI\tA\n0.01\t10\t1000\t100\n0,01\t10\t1000\t100\n")});
+  EXPECT_EQ(r.status, ExitStatus::Exited(0)) << r;
+  std::vector<Row> rows = ParseTable(r.out);
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(rows[1].begin() + 4, rows[1].end()),
+            std::vector<std::string>(rows[2].begin() + 4, rows[2].end()));
 }
 
 // ---- Streams -------------------------------------------------------------
