@@ -50,8 +50,16 @@ struct Need {
   int height;
 };
 
-// The smallest scale, kMinimumScale or a step above it, at which every control is
-// at least as wide and as high as it needs.
-double FitScale(std::span<const Need> needs);
+// The smallest scale, `minimum` or a step above it, at which every control is at
+// least as wide and as high as it needs.
+double FitScale(std::span<const Need> needs, double minimum = kMinimumScale);
+
+// The smallest scale of a window that counts the screen's own pixels on a screen
+// of `dpi` dots per inch: as large on screen as the smallest Qt window there.
+double MinimumScaleAt(int dpi);
+
+// The room before a result in its output box, and as much after it: a third of a
+// character of the box's font, but at least 2 pixels.
+int ResultIndent(double average_char_width);
 
 }  // namespace cable

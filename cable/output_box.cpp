@@ -8,10 +8,9 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QPalette>
-#include <algorithm>
-#include <cmath>
 
 #include "colours.h"
+#include "layout.h"
 
 namespace cable {
 
@@ -71,9 +70,7 @@ void OutputBox::SetResult(const QString& text) {
   QAccessible::updateAccessibility(&event);
 }
 
-void OutputBox::FitIndentToFont() {
-  setIndent(std::max(2, static_cast<int>(std::lround(QFontMetricsF(font()).averageCharWidth() / 3))));
-}
+void OutputBox::FitIndentToFont() { setIndent(ResultIndent(QFontMetricsF(font()).averageCharWidth())); }
 
 QSize OutputBox::SizeFor(const QString& text) const {
   // A hidden twin in the same font and style: its size hint is what this box
