@@ -7,7 +7,12 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QPainter>
 #include <QPalette>
+#include <QTransform>
+#include <algorithm>
+#include <array>
+#include <cmath>
 
 #include "colours.h"
 #include "layout.h"
@@ -42,6 +47,14 @@ QAccessibleInterface* AccessibleFactory(const QString& class_name, QObject* obje
 
 Rgb ToRgb(const QColor& colour) { return {colour.red(), colour.green(), colour.blue()}; }
 QColor ToColor(Rgb colour) { return {colour.red, colour.green, colour.blue}; }
+
+// The four strips of `pixels` along its edges, `depth` pixels deep.
+std::array<QRect, 4> Edges(const QRect& pixels, int depth) {
+  return {QRect(pixels.left(), pixels.top(), pixels.width(), depth),
+          QRect(pixels.left(), pixels.bottom() - depth + 1, pixels.width(), depth),
+          QRect(pixels.left(), pixels.top(), depth, pixels.height()),
+          QRect(pixels.right() - depth + 1, pixels.top(), depth, pixels.height())};
+}
 
 }  // namespace
 
@@ -97,6 +110,29 @@ void OutputBox::ApplyColours(const QPalette& palette) {
   own.setColor(QPalette::WindowText, text);
   own.setColor(QPalette::Text, text);
   setPalette(own);
+}
+
+// The frame drawn in logical pixels loses an edge at a fractional device pixel
+// ratio: a line rounds to a device pixel that the box does not own. So the box's
+// own outermost device pixels are painted over, the frame as thick on every side.
+void OutputBox::paintEvent(QPaintEvent* event) {
+  QLabel::paintEvent(event);
+  QPainter painter(this);
+  const QTransform to_device = painter.deviceTransform();
+  const QTransform to_logical = to_device.inverted();
+  const QRectF exact = to_device.mapRect(QRectF(rect()));
+  const double ratio = exact.width() / width();
+  // The device pixels the box is painted in: its edges, each rounded.
+  const QRect owned(QPoint(qRound(exact.left()), qRound(exact.top())),
+                    QPoint(qRound(exact.right()) - 1, qRound(exact.bottom()) - 1));
+  const auto fill = [&](const QRect& pixels, const QColor& colour) {
+    painter.fillRect(to_logical.mapRect(QRectF(pixels)), colour);
+  };
+  // Wherever Qt's line landed, it lies within this band; the text never does.
+  const int band = static_cast<int>(std::ceil(ratio * lineWidth())) + 1;
+  for (const QRect& strip : Edges(owned, band)) fill(strip, palette().color(backgroundRole()));
+  const int thickness = std::max(1, static_cast<int>(std::lround(ratio)) * lineWidth());
+  for (const QRect& strip : Edges(owned, thickness)) fill(strip, palette().color(foregroundRole()));
 }
 
 // Copy takes the selection, or the whole result when nothing is selected.

@@ -34,6 +34,7 @@ class OutputBox : public QLabel {
 
  protected:
   void contextMenuEvent(QContextMenuEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 };
 
 }  // namespace cable

@@ -9,7 +9,9 @@
 
 #include <sys/stat.h>
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -116,11 +118,11 @@ class Child {
 // An Xvfb on a free display, which it reports through -displayfd.
 class VirtualDisplay {
  public:
-  VirtualDisplay() {
+  explicit VirtualDisplay(const char* screen = "800x600x24") {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return;
     server_.emplace(std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                                             "800x600x24", "-nolisten", "tcp"},
+                                             screen, "-nolisten", "tcp"},
                     std::vector<std::string>{}, std::vector<int>{fds[1]});
     close(fds[1]);
     std::string number;
@@ -206,6 +208,7 @@ class Screenshot {
   Screenshot& operator=(const Screenshot&) = delete;
 
   bool valid() const { return image_ != nullptr; }
+  bool Holds(int x, int y) const { return x >= 0 && y >= 0 && x < image_->width && y < image_->height; }
   Rgb At(int x, int y) const {
     const unsigned long pixel = XGetPixel(image_, x, y);
     return {Channel(pixel, image_->red_mask), Channel(pixel, image_->green_mask),
@@ -336,6 +339,158 @@ TEST(WindowTest, ProgramOpensItsWindowAndEndsWhenItIsClosed) {
   XFlush(display);
   EXPECT_EQ(program.WaitExit(), 0);
 }
+
+// ---- The output boxes' frames at every scale ------------------------------------
+
+// What is found of a box's frame, in device pixels: the outermost pixel of each
+// edge and how many dark pixels deep each edge is.
+struct Frame {
+  int left = 0, right = 0, top = 0, bottom = 0;
+  std::array<int, 4> depth{};  // left, right, top, bottom
+};
+
+// From the box's middle outwards: past the box's own colour, the first pixels must
+// be the dark frame, then something that is not dark.
+std::optional<std::pair<int, int>> EdgeFrom(const Screenshot& shot, int x, int y, int dx, int dy, int limit,
+                                            std::string* why) {
+  const Rgb inside = shot.At(x, y);
+  int steps = 0;
+  const auto same = [&](Rgb c) { return c.r == inside.r && c.g == inside.g && c.b == inside.b; };
+  while (steps < limit && shot.Holds(x, y) && same(shot.At(x, y))) x += dx, y += dy, ++steps;
+  if (steps >= limit || !shot.Holds(x, y) || shot.At(x, y).Brightness() > 96) {
+    *why = "no dark frame after the box's colour at " + std::to_string(x) + "," + std::to_string(y);
+    return std::nullopt;
+  }
+  int depth = 0;
+  while (depth < limit && shot.Holds(x, y) && shot.At(x, y).Brightness() <= 96) x += dx, y += dy, ++depth;
+  return std::pair(dx + dy > 0 ? (dx ? x - 1 : y - 1) : (dx ? x + 1 : y + 1), depth);
+}
+
+// The frame of the box at `place`, in a window `width` device pixels wide; every
+// pixel of each edge, corner to corner, must be dark.
+std::optional<Frame> FindFrame(const Screenshot& shot, const cable::TwipsRect& place, int width,
+                               std::string* why) {
+  const double ratio = width / static_cast<double>(cable::place::kForm1.width);
+  const int x = static_cast<int>((place.left + place.width / 2.0) * ratio);
+  const int y = static_cast<int>((place.top + place.height / 2.0) * ratio);
+  const int limit = static_cast<int>(place.width * ratio);
+  const auto left = EdgeFrom(shot, x, y, -1, 0, limit, why);
+  const auto right = EdgeFrom(shot, x, y, 1, 0, limit, why);
+  const auto top = EdgeFrom(shot, x, y, 0, -1, limit, why);
+  const auto bottom = EdgeFrom(shot, x, y, 0, 1, limit, why);
+  if (!left || !right || !top || !bottom) return std::nullopt;
+  Frame frame{left->first,
+              right->first,
+              top->first,
+              bottom->first,
+              {left->second, right->second, top->second, bottom->second}};
+  for (int row = frame.top; row <= frame.bottom; ++row) {
+    for (int d = 0; d < frame.depth[0]; ++d) {
+      if (shot.At(frame.left + d, row).Brightness() > 96)
+        *why = "left edge broken at row " + std::to_string(row);
+    }
+    for (int d = 0; d < frame.depth[1]; ++d) {
+      if (shot.At(frame.right - d, row).Brightness() > 96)
+        *why = "right edge broken at row " + std::to_string(row);
+    }
+  }
+  for (int column = frame.left; column <= frame.right; ++column) {
+    for (int d = 0; d < frame.depth[2]; ++d) {
+      if (shot.At(column, frame.top + d).Brightness() > 96)
+        *why = "top edge broken at " + std::to_string(column);
+    }
+    for (int d = 0; d < frame.depth[3]; ++d) {
+      if (shot.At(column, frame.bottom - d).Brightness() > 96)
+        *why = "bottom edge broken at " + std::to_string(column);
+    }
+  }
+  if (!why->empty()) return std::nullopt;
+  return frame;
+}
+
+struct ScaleCase {
+  const char* name;
+  std::vector<std::string> env;
+  int xft_dpi;   // 0: none in the X resources
+  double ratio;  // device pixels per logical pixel that the case gives
+};
+void PrintTo(const ScaleCase& c, std::ostream* os) { *os << c.name; }
+
+class FrameTest : public testing::TestWithParam<ScaleCase> {};
+
+// Every edge of every output box is drawn whole and as deep as the others, where
+// the scale puts the box, at the scales of common screens and settings.
+TEST_P(FrameTest, EveryEdgeOfEachOutputBoxSurvives) {
+  VirtualDisplay server("2400x1600x24");  // room for the window at 192 dpi
+  ASSERT_FALSE(server.name().empty()) << "Xvfb did not start";
+  std::unique_ptr<Display, int (*)(Display*)> connection(nullptr, XCloseDisplay);
+  ASSERT_TRUE(WaitUntil([&] {
+    connection.reset(XOpenDisplay(server.name().c_str()));
+    return connection != nullptr;
+  }));
+  Display* display = connection.get();
+  if (GetParam().xft_dpi) {
+    // As a desktop's settings leave it for every program: in the root window's
+    // resources.
+    const std::string resources = "Xft.dpi:\t" + std::to_string(GetParam().xft_dpi) + "\n";
+    XChangeProperty(display, DefaultRootWindow(display), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(resources.data()),
+                    static_cast<int>(resources.size()));
+    XSync(display, False);
+  }
+  std::vector<std::string> env = GetParam().env;
+  env.insert(env.end(), {"DISPLAY=" + server.name(), "QT_QPA_PLATFORM=xcb", "LC_ALL=C"});
+  Child program({CABLE_PROGRAM}, env);
+  ASSERT_TRUE(program.started());
+  Window window = 0;
+  ASSERT_TRUE(WaitUntil([&] { return (window = FindWindow(display, "Cables")) != 0; }));
+  XWindowAttributes attributes;
+  ASSERT_TRUE(XGetWindowAttributes(display, window, &attributes));
+  const std::optional<double> scale =
+      ScaleOf(static_cast<int>(std::lround(attributes.width / GetParam().ratio)),
+              static_cast<int>(std::lround(attributes.height / GetParam().ratio)));
+  EXPECT_TRUE(scale) << attributes.width << " x " << attributes.height << " device pixels at ratio "
+                     << GetParam().ratio;
+
+  namespace place = cable::place;
+  const Box outputs[] = {{"Label2", place::kLabel2}, {"Label3", place::kLabel3}, {"Label6", place::kLabel6}};
+  std::string why;
+  // The first paint may come a little after the window is mapped.
+  WaitUntil([&] {
+    Screenshot shot(display, window, attributes.width, attributes.height);
+    why.clear();
+    return shot.valid() && FindFrame(shot, outputs[2].place, attributes.width, &why);
+  });
+  Screenshot shot(display, window, attributes.width, attributes.height);
+  ASSERT_TRUE(shot.valid());
+  const double device_per_twip = attributes.width / static_cast<double>(place::kForm1.width);
+  for (const Box& box : outputs) {
+    SCOPED_TRACE(box.name);
+    why.clear();
+    const std::optional<Frame> frame = FindFrame(shot, box.place, attributes.width, &why);
+    ASSERT_TRUE(frame) << why;
+    // Where the box is, within the pixel that rounding may add on either side.
+    EXPECT_NEAR(frame->left, box.place.left * device_per_twip, 2.0);
+    EXPECT_NEAR(frame->right + 1, (box.place.left + box.place.width) * device_per_twip, 2.0);
+    EXPECT_NEAR(frame->top, box.place.top * device_per_twip, 2.0);
+    EXPECT_NEAR(frame->bottom + 1, (box.place.top + box.place.height) * device_per_twip, 2.0);
+    // Alike on every side, and as thick as the screen's scale rounds to.
+    const int expected = std::max(1, static_cast<int>(std::lround(GetParam().ratio)));
+    EXPECT_EQ(frame->depth, (std::array<int, 4>{expected, expected, expected, expected}));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, FrameTest,
+                         testing::Values(ScaleCase{"Plain96", {}, 0, 1.0},
+                                         ScaleCase{"FontDpi110", {"QT_FONT_DPI=110"}, 0, 110 / 96.0},
+                                         ScaleCase{"FontDpi120", {"QT_FONT_DPI=120"}, 0, 1.25},
+                                         ScaleCase{"ScaleFactor125", {"QT_SCALE_FACTOR=1.25"}, 0, 1.25},
+                                         ScaleCase{"XftDpi120", {}, 120, 1.25},
+                                         ScaleCase{"FontDpi144", {"QT_FONT_DPI=144"}, 0, 1.5},
+                                         ScaleCase{"FontDpi192", {"QT_FONT_DPI=192"}, 0, 2.0}),
+                         [](const testing::TestParamInfo<ScaleCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // ---- Without a window system ----------------------------------------------------
 
