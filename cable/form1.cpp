@@ -73,6 +73,9 @@ Form1::Form1(QWidget* parent)
 Form1::Form1(const QString& decimal_separator, QWidget* parent)
     : QWidget(parent), decimal_separator_(decimal_separator), calculator_(decimal_separator.toStdString()) {
   setObjectName(QStringLiteral("Form1"));
+  // Fixed in size: no maximise button either.
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
   setWindowTitle(kCaptionText);
   setWindowIcon(ProgramIcon());
 
@@ -147,7 +150,8 @@ void Form1::PlaceControls() {
     placed.control->setGeometry(pixels.x, pixels.y, pixels.width, pixels.height);
   }
   const PixelRect client = ToPixels(place::kForm1, scale_);
-  resize(client.width, client.height);
+  // Nothing follows a change of size, so the user is offered none.
+  setFixedSize(client.width, client.height);
 }
 
 void Form1::ColourControls() {

@@ -604,6 +604,21 @@ INSTANTIATE_TEST_SUITE_P(Points, Form1FontTest, testing::Values(9.0, 10.0, 12.0)
                            return std::to_string(static_cast<int>(info.param)) + "pt";
                          });
 
+// Nothing follows a change of size: the window cannot be shrunk over its results,
+// nor grown, nor maximised.
+TEST_F(Form1Test, SizeIsFixedWithoutMaximise) {
+  const QSize size = form_->size();
+  EXPECT_EQ(form_->minimumSize(), size);
+  EXPECT_EQ(form_->maximumSize(), size);
+  EXPECT_FALSE(form_->windowFlags() & Qt::WindowMaximizeButtonHint);
+  EXPECT_TRUE(form_->windowFlags() & Qt::WindowMinimizeButtonHint);
+  EXPECT_TRUE(form_->windowFlags() & Qt::WindowCloseButtonHint);
+  for (const QSize asked : {size / 2, size * 2}) {
+    form_->resize(asked);
+    EXPECT_EQ(form_->size(), size);
+  }
+}
+
 TEST(Form1LayoutTest, FollowsAChangeOfFont) {
   App();
   const QFont saved = QApplication::font();

@@ -169,6 +169,24 @@ Window FindWindow(Display* display, const std::string& wanted) {
   return found;
 }
 
+// A property of 32-bit items, which Xlib hands over as longs.
+std::vector<long> LongProperty(Display* display, Window window, const char* name) {
+  Atom type = 0;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  const Atom atom = XInternAtom(display, name, False);
+  if (XGetWindowProperty(display, window, atom, 0, 64, False, AnyPropertyType, &type, &format, &items, &after,
+                         &data) != Success ||
+      !data) {
+    return {};
+  }
+  std::vector<long> values;
+  if (format == 32) values.assign(reinterpret_cast<long*>(data), reinterpret_cast<long*>(data) + items);
+  XFree(data);
+  return values;
+}
+
 // The sizes of the images in _NET_WM_ICON: width, height, then the pixels of each.
 std::vector<std::pair<long, long>> IconSizes(Display* display, Window window) {
   std::vector<std::pair<long, long>> sizes;
@@ -301,6 +319,22 @@ TEST(WindowTest, ProgramOpensItsWindowAndEndsWhenItIsClosed) {
   EXPECT_GE(attributes.height, 166);
   const std::optional<double> scale = ScaleOf(attributes.width, attributes.height);
   ASSERT_TRUE(scale) << attributes.width << " x " << attributes.height << " is no scale of the form";
+
+  // Fixed in size, and no maximise offered to the window manager.
+  XSizeHints hints{};
+  long supplied = 0;
+  ASSERT_TRUE(XGetWMNormalHints(display, window, &hints, &supplied));
+  ASSERT_TRUE((hints.flags & PMinSize) && (hints.flags & PMaxSize));
+  EXPECT_EQ(hints.min_width, attributes.width);
+  EXPECT_EQ(hints.max_width, attributes.width);
+  EXPECT_EQ(hints.min_height, attributes.height);
+  EXPECT_EQ(hints.max_height, attributes.height);
+  const std::vector<long> motif = LongProperty(display, window, "_MOTIF_WM_HINTS");
+  ASSERT_GE(motif.size(), 3u) << "the window's functions and decorations are given";
+  constexpr long kFunctions = 1, kDecorations = 2, kFunctionMaximize = 16, kDecorationMaximize = 64;
+  ASSERT_TRUE((motif[0] & kFunctions) && (motif[0] & kDecorations));
+  EXPECT_FALSE(motif[1] & kFunctionMaximize);
+  EXPECT_FALSE(motif[2] & kDecorationMaximize);
 
   const auto icons = IconSizes(display, window);
   EXPECT_NE(std::find(icons.begin(), icons.end(), std::pair<long, long>(32, 32)), icons.end());
