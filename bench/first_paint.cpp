@@ -6,9 +6,11 @@
 // Watches the root window for new top-level windows, puts a damage monitor on
 // each one as it is created, starts PROGRAM and waits for the first drawing into
 // a mapped top-level window: that is the moment the window's contents reach the
-// screen. Prints the microseconds from just before fork to the map and to that
-// first drawing, and how many colours (up to 3) the window shows at that moment,
-// then ends PROGRAM. Needs DISPLAY (an Xvfb will do) and the
+// screen. A drawing that leaves the window in one colour (its background, filled
+// before the controls are drawn, as a busy machine can show it) does not count
+// yet: the next drawing is awaited, for up to 5 s. Prints the microseconds from
+// just before fork to the map and to that first drawing, and how many colours (up
+// to 3) the window shows at that moment, then ends PROGRAM. Needs DISPLAY (an Xvfb will do) and the
 // DAMAGE extension. The program needs no hook of any kind.
 //
 // PROGRAM runs in a process group of its own, and every way out of this tool (a
@@ -163,8 +165,17 @@ int main(int argc, char** argv) {
   std::set<Window> created, mapped;
   long map_us = -1;
   constexpr long kTimeoutUs = 30'000'000;
+  // A drawing in one colour: reported as the paint only when nothing follows it.
+  constexpr long kBlankWaitUs = 5'000'000;
+  long blank_us = -1;
+  auto report = [&](long paint_us, int colours) {
+    std::printf("%ld %ld %d\n", map_us, paint_us, colours);
+    std::fflush(stdout);
+    return give_up(nullptr, 0);
+  };
   for (;;) {
     while (XPending(display) == 0) {
+      if (blank_us >= 0 && Since(start) - blank_us > kBlankWaitUs) return report(blank_us, 1);
       if (stop_signal) return give_up(nullptr, 128 + stop_signal);
       if (xerror) return give_up("stopped on the X error", 2);
       if (Since(start) > kTimeoutUs) return give_up("no paint within 30 s", 1);
@@ -192,9 +203,9 @@ int main(int argc, char** argv) {
       auto& damage = reinterpret_cast<XDamageNotifyEvent&>(event);
       if (mapped.count(damage.drawable)) {
         long paint_us = Since(start);
-        std::printf("%ld %ld %d\n", map_us, paint_us, Colours(display, damage.drawable));
-        std::fflush(stdout);
-        return give_up(nullptr, 0);
+        int colours = Colours(display, damage.drawable);
+        if (colours > 1) return report(paint_us, colours);
+        if (blank_us < 0) blank_us = paint_us;
       }
       XDamageSubtract(display, damage.damage, None, None);
     }
