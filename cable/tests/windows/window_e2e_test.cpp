@@ -399,5 +399,33 @@ TEST_F(WindowTest, EveryResultTextFitsItsBox) {
   }
 }
 
+// The window moved to a screen of another DPI: the system's message, and the
+// window laid out anew for it. Wine has one DPI for all its screens, so the
+// message comes from the test, without the place the system would suggest.
+TEST_F(WindowTest, NewDpiLaysTheWindowOutAnew) {
+  Press(Focus(), VK_RETURN);
+  ExpectResults("55" + Separator() + "105", "55", "0");
+  for (int dpi : {120, 192, TestDpi()}) {
+    const PixelRect smallest = ToPixels(place::kForm1, MinimumScaleAt(dpi));
+    RECT before{};
+    ::GetClientRect(form_, &before);
+    ::PostMessageW(form_, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), 0);
+    ASSERT_TRUE(Eventually([&] {
+      RECT client{};
+      ::GetClientRect(form_, &client);
+      return client.right >= smallest.width && client.bottom >= smallest.height &&
+             (dpi == TestDpi() || client.right != before.right);
+    })) << dpi
+        << " dpi";
+    for (const char* output : {"Label2", "Label3", "Label6"}) {
+      EXPECT_TRUE(ShowsWhole(Control(output), Result(output))) << dpi << " dpi";
+      const std::string widest = WidestResult(Separator(), '8');
+      ::SendMessageW(Control(output), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Wide(widest).c_str()));
+      EXPECT_TRUE(ShowsWhole(Control(output), widest)) << output << " at " << dpi << " dpi";
+    }
+    EXPECT_EQ(Focus(), Control("Command1")) << "the focus stays";
+  }
+}
+
 }  // namespace
 }  // namespace cable
