@@ -16,10 +16,10 @@
 #include <cstdint>
 #include <cstring>
 
+#include "wide_int.h"
+
 namespace console {
 namespace {
-
-__extension__ typedef unsigned __int128 Uint128;
 
 // Scale of the smallest subnormal, 2^-149 = 1.4E-45: 10^61 brings it to 17 digits.
 constexpr int kMaxScale = 61;

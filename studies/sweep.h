@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "language.h"
+#include "wide_int.h"
 
 namespace studies {
 
@@ -14,7 +15,7 @@ using console::Language;
 using console::Say;
 
 // Wide enough for 18 digits scaled by 10^19.
-__extension__ typedef __int128 Wide;
+using Wide = console::Int128;
 
 // A decimal number held exactly: `digits` × 10^`exponent`.
 struct Decimal {
