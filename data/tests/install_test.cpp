@@ -45,7 +45,15 @@ class Installed : public ::testing::Test {
   }
   void SetUp() override { ASSERT_TRUE(installed_) << "cmake --install failed"; }
 
-  static fs::path Usr(const std::string& relative) { return root_ / "usr" / relative; }
+  // A file under one of the configured directories: relative ones lie under the
+  // prefix, absolute ones stand alone.
+  static fs::path In(const fs::path& dir, const std::string& relative) {
+    return (dir.is_absolute() ? root_ / dir.relative_path() : root_ / "usr" / dir) / relative;
+  }
+  static fs::path Bin(const std::string& relative) { return In(INSTALL_BINDIR, relative); }
+  static fs::path Man(const std::string& relative) { return In(INSTALL_MANDIR, relative); }
+  static fs::path Data(const std::string& relative) { return In(INSTALL_DATADIR, relative); }
+  static fs::path Doc(const std::string& relative) { return In(INSTALL_DOCDIR, relative); }
 
   static inline fs::path root_;
   static inline bool installed_ = false;
@@ -53,23 +61,23 @@ class Installed : public ::testing::Test {
 
 TEST_F(Installed, ProgramsAndManualPages) {
   for (const char* program : {"loadcalc", "sccalc", "cable"}) {
-    fs::path file = Usr(std::string("bin/") + program);
+    fs::path file = Bin(program);
     EXPECT_EQ(::access(file.c_str(), X_OK), 0) << file;
-    EXPECT_TRUE(fs::is_regular_file(Usr(std::string("share/man/man1/") + program + ".1"))) << program;
-    EXPECT_TRUE(fs::is_regular_file(Usr(std::string("share/man/ru/man1/") + program + ".1"))) << program;
-    std::string ru = Read(Usr(std::string("share/man/ru/man1/") + program + ".1"));
+    EXPECT_TRUE(fs::is_regular_file(Man(std::string("man1/") + program + ".1"))) << program;
+    EXPECT_TRUE(fs::is_regular_file(Man(std::string("ru/man1/") + program + ".1"))) << program;
+    std::string ru = Read(Man(std::string("ru/man1/") + program + ".1"));
     EXPECT_NE(ru.find("НАЗВАНИЕ"), std::string::npos) << "the Russian page of " << program;
   }
-  EXPECT_TRUE(fs::is_regular_file(Usr("share/doc/calculators/README.md")));
+  EXPECT_TRUE(fs::is_regular_file(Doc("README.md")));
 }
 
 TEST_F(Installed, DesktopEntryAndMetadataNameEachOther) {
   const std::string id = DESKTOP_ID;
-  std::string entry = Read(Usr("share/applications/" + id + ".desktop"));
+  std::string entry = Read(Data("applications/" + id + ".desktop"));
   EXPECT_NE(entry.find("\nExec=cable\n"), std::string::npos) << entry;
   EXPECT_NE(entry.find("\nIcon=" + id + "\n"), std::string::npos) << entry;
   EXPECT_NE(entry.find("\nName=Cables\n"), std::string::npos) << entry;
-  std::string metainfo = Read(Usr("share/metainfo/" + id + ".metainfo.xml"));
+  std::string metainfo = Read(Data("metainfo/" + id + ".metainfo.xml"));
   EXPECT_NE(metainfo.find("<id>" + id + "</id>"), std::string::npos);
   EXPECT_NE(metainfo.find("<launchable type=\"desktop-id\">" + id + ".desktop</launchable>"),
             std::string::npos);
@@ -90,7 +98,7 @@ TEST_F(Installed, IconsAreTheWindowsIconAtEverySize) {
   } sizes[] = {{16, &small}, {32, &large}, {48, &small}, {64, &large}, {128, &large}, {256, &large}};
   for (const Size& s : sizes) {
     std::string dir = std::to_string(s.pixels) + "x" + std::to_string(s.pixels);
-    fs::path file = Usr("share/icons/hicolor/" + dir + "/apps/" DESKTOP_ID ".png");
+    fs::path file = Data("icons/hicolor/" + dir + "/apps/" DESKTOP_ID ".png");
     QImage icon(QString::fromStdString(file.string()));
     ASSERT_FALSE(icon.isNull()) << file;
     ASSERT_EQ(icon.size(), QSize(s.pixels, s.pixels)) << file;
@@ -110,7 +118,7 @@ TEST_F(Installed, IconsAreTheWindowsIconAtEverySize) {
       EXPECT_LE(colours.size(), 16) << file << ": more colours than the 16 of the window's icon";
     }
   }
-  std::string svg = Read(Usr("share/icons/hicolor/scalable/apps/" DESKTOP_ID ".svg"));
+  std::string svg = Read(Data("icons/hicolor/scalable/apps/" DESKTOP_ID ".svg"));
   EXPECT_NE(svg.find("viewBox=\"0 0 32 32\""), std::string::npos);
   // The drum's yellow flanges and the rule's black frame are drawn.
   EXPECT_NE(svg.find("fill=\"#808000\""), std::string::npos);
