@@ -1,15 +1,11 @@
-// Draws the theme's icons from the window's own icon images, so that the menu, the
-// window and every size show the same drum and rule:
+// Writes the theme's two small icons from the window's own icon images, so that the
+// menu and the window show the same pixels:
 //   icon_export SMALL.xpm LARGE.xpm OUTDIR
-// writes OUTDIR/N.png for 16, 32, 48, 64, 128 and 256 pixels and OUTDIR/scalable.svg.
-// 16 and 32 are the images themselves, in their 16 colours; the larger sizes are
-// whole multiples of them, pixel for pixel; the SVG draws the 32-pixel image as
-// squares.
+// writes OUTDIR/16.png and OUTDIR/32.png, the images themselves in their 16
+// colours. The larger sizes are drawn from the vector drawing beside the images.
 #include <QColor>
-#include <QFile>
 #include <QImage>
 #include <QString>
-#include <QTextStream>
 #include <QVector>
 
 #include <cstdio>
@@ -43,35 +39,10 @@ QImage Indexed(const QImage& image) {
   return indexed;
 }
 
-bool WritePng(const QImage& source, int scale, const QString& file) {
-  QImage scaled = source.scaled(source.width() * scale, source.height() * scale, Qt::IgnoreAspectRatio,
-                                Qt::FastTransformation);
-  if (Indexed(scaled).save(file, "PNG")) return true;
+bool WritePng(const QImage& image, const QString& file) {
+  if (Indexed(image).save(file, "PNG")) return true;
   Fail("cannot write", file);
   return false;
-}
-
-// One rectangle per run of equal pixels in a row; transparent pixels are left out.
-QString Svg(const QImage& image) {
-  QString svg;
-  QTextStream out(&svg);
-  out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-      << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << image.width() << "\" height=\""
-      << image.height() << "\" viewBox=\"0 0 " << image.width() << ' ' << image.height()
-      << "\" shape-rendering=\"crispEdges\">\n";
-  for (int y = 0; y < image.height(); ++y) {
-    for (int x = 0; x < image.width();) {
-      QRgb pixel = image.pixel(x, y);
-      int end = x + 1;
-      while (end < image.width() && image.pixel(end, y) == pixel) ++end;
-      if (qAlpha(pixel) != 0)
-        out << "  <rect x=\"" << x << "\" y=\"" << y << "\" width=\"" << end - x << "\" height=\"1\" fill=\""
-            << QColor(pixel).name() << "\"/>\n";
-      x = end;
-    }
-  }
-  out << "</svg>\n";
-  return svg;
 }
 
 }  // namespace
@@ -95,17 +66,6 @@ int main(int argc, char** argv) {
   small = small.convertToFormat(QImage::Format_ARGB32);
   large = large.convertToFormat(QImage::Format_ARGB32);
 
-  struct Size {
-    int pixels;
-    const QImage* image;
-    int scale;
-  } sizes[] = {{16, &small, 1}, {32, &large, 1},  {48, &small, 3},
-               {64, &large, 2}, {128, &large, 4}, {256, &large, 8}};
-  for (const Size& s : sizes)
-    if (!WritePng(*s.image, s.scale, dir + '/' + QString::number(s.pixels) + ".png")) return 1;
-
-  QFile svg(dir + "/scalable.svg");
-  if (!svg.open(QIODevice::WriteOnly | QIODevice::Truncate) || svg.write(Svg(large).toUtf8()) < 0)
-    return Fail("cannot write", svg.fileName());
+  if (!WritePng(small, dir + "/16.png") || !WritePng(large, dir + "/32.png")) return 1;
   return 0;
 }

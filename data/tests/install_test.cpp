@@ -11,6 +11,7 @@
 #include <QSet>
 #include <QString>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -84,45 +85,73 @@ TEST_F(Installed, DesktopEntryAndMetadataNameEachOther) {
   EXPECT_NE(metainfo.find("<release version=\"" PROJECT_VERSION "\""), std::string::npos);
 }
 
-// Each size is the window's 16- or 32-pixel image, whole pixels scaled up.
+struct IconCheck {
+  int wrong = 0;       // pixels unlike the image
+  QSet<QRgb> colours;  // the shades the icon uses
+};
+
+// The icon against the image, both of one size: a transparent pixel of the image
+// must be transparent, any other one the same colour, within `tolerance` on each
+// channel.
+IconCheck Compare(const QImage& icon, const QImage& image, int tolerance) {
+  IconCheck check;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const QRgb want = image.pixel(x, y), got = icon.pixel(x, y);
+      check.colours.insert(got);
+      const bool same = qAlpha(want) == 0 ? qAlpha(got) <= tolerance
+                                          : std::abs(qRed(got) - qRed(want)) <= tolerance &&
+                                                std::abs(qGreen(got) - qGreen(want)) <= tolerance &&
+                                                std::abs(qBlue(got) - qBlue(want)) <= tolerance &&
+                                                qAlpha(got) >= 255 - tolerance;
+      if (!same) ++check.wrong;
+    }
+  }
+  return check;
+}
+
+QImage Argb(const fs::path& file) {
+  return QImage(QString::fromStdString(file.string())).convertToFormat(QImage::Format_ARGB32);
+}
+
+// 16 and 32 pixels are the window's own images, pixel for pixel in their 16
+// colours. The larger sizes are the vector drawing: smooth edges in many shades,
+// not blocks, and the same picture, so that brought down to 32 pixels they look
+// like the window's 32-pixel image.
 TEST_F(Installed, IconsAreTheWindowsIconAtEverySize) {
-  const QImage small =
-      QImage(QStringLiteral(SOURCE_DIR "/cable/icon/cable16.xpm")).convertToFormat(QImage::Format_ARGB32);
-  const QImage large =
-      QImage(QStringLiteral(SOURCE_DIR "/cable/icon/cable32.xpm")).convertToFormat(QImage::Format_ARGB32);
+  const QImage small = Argb(SOURCE_DIR "/cable/icon/cable16.xpm");
+  const QImage large = Argb(SOURCE_DIR "/cable/icon/cable32.xpm");
   ASSERT_FALSE(small.isNull());
   ASSERT_FALSE(large.isNull());
-  struct Size {
-    int pixels;
-    const QImage* image;
-  } sizes[] = {{16, &small}, {32, &large}, {48, &small}, {64, &large}, {128, &large}, {256, &large}};
-  for (const Size& s : sizes) {
-    std::string dir = std::to_string(s.pixels) + "x" + std::to_string(s.pixels);
+  for (int pixels : {16, 32, 48, 64, 128, 256}) {
+    std::string dir = std::to_string(pixels) + "x" + std::to_string(pixels);
     fs::path file = Data("icons/hicolor/" + dir + "/apps/" DESKTOP_ID ".png");
-    QImage icon(QString::fromStdString(file.string()));
+    const QImage icon = Argb(file);
     ASSERT_FALSE(icon.isNull()) << file;
-    ASSERT_EQ(icon.size(), QSize(s.pixels, s.pixels)) << file;
-    icon = icon.convertToFormat(QImage::Format_ARGB32);
-    const int scale = s.pixels / s.image->width();
-    int wrong = 0;
-    QSet<QRgb> colours;
-    for (int y = 0; y < s.pixels; ++y) {
-      for (int x = 0; x < s.pixels; ++x) {
-        QRgb want = s.image->pixel(x / scale, y / scale), got = icon.pixel(x, y);
-        if (qAlpha(want) == 0 ? qAlpha(got) != 0 : got != want) ++wrong;
-        colours.insert(got);
-      }
+    ASSERT_EQ(icon.size(), QSize(pixels, pixels)) << file;
+    if (pixels <= 32) {
+      const IconCheck check = Compare(icon, pixels == 16 ? small : large, 0);
+      EXPECT_EQ(check.wrong, 0) << file;
+      EXPECT_LE(check.colours.size(), 16) << file << ": more colours than the 16 of the window's icon";
+      continue;
     }
-    EXPECT_EQ(wrong, 0) << file;
-    if (s.pixels <= 32) {
-      EXPECT_LE(colours.size(), 16) << file << ": more colours than the 16 of the window's icon";
-    }
+    const IconCheck check =
+        Compare(icon.scaled(32, 32, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), large, 96);
+    EXPECT_LE(check.wrong, 32 * 32 / 8) << file << ": brought down to 32 pixels, not the window's image";
+    EXPECT_GT(Compare(icon, icon, 0).colours.size(), 64) << file << ": a drawing has smooth edges";
   }
   std::string svg = Read(Data("icons/hicolor/scalable/apps/" DESKTOP_ID ".svg"));
   EXPECT_NE(svg.find("viewBox=\"0 0 32 32\""), std::string::npos);
-  // The drum's yellow flanges and the rule's black frame are drawn.
-  EXPECT_NE(svg.find("fill=\"#808000\""), std::string::npos);
-  EXPECT_NE(svg.find("fill=\"#000000\""), std::string::npos);
+  // The drum's yellow flanges and the rule's black frame are drawn, as shapes and
+  // not as a square for each pixel.
+  EXPECT_NE(svg.find("#808000"), std::string::npos);
+  EXPECT_NE(svg.find("stroke=\"#000000\""), std::string::npos);
+  std::size_t shapes = 0;
+  for (const char* element : {"<rect", "<path", "<polyline", "<circle", "<ellipse"}) {
+    for (std::size_t at = svg.find(element); at != std::string::npos; at = svg.find(element, at + 1))
+      ++shapes;
+  }
+  EXPECT_LT(shapes, 40u) << "the scalable icon is a drawing, not the pixels as squares";
 }
 
 }  // namespace
