@@ -84,8 +84,9 @@ TEST(WideIntTest, SignedAgreesWithTheCompilersType) {
     ASSERT_EQ(N(-P(a)), -a);
     ASSERT_EQ(static_cast<int>(P(a) % P(S{10})), static_cast<int>(a % 10));
     for (S b : values) {
-      ASSERT_EQ(N(P(a) + P(b)), a + b);
-      ASSERT_EQ(N(P(a) - P(b)), a - b);
+      // Wrapping as the two words do, without the undefined overflow of the signed type.
+      ASSERT_EQ(N(P(a) + P(b)), static_cast<S>(static_cast<U>(a) + static_cast<U>(b)));
+      ASSERT_EQ(N(P(a) - P(b)), static_cast<S>(static_cast<U>(a) - static_cast<U>(b)));
       ASSERT_EQ(N(P(a) * P(b)), static_cast<S>(static_cast<U>(a) * static_cast<U>(b)));
       ASSERT_EQ(P(a) < P(b), a < b);
       ASSERT_EQ(P(a) >= P(b), a >= b);
