@@ -47,6 +47,14 @@ volatile sig_atomic_t g_end_column = 1;
 volatile sig_atomic_t g_end_mid_line = 0;
 volatile sig_atomic_t g_start_style = -1;
 volatile sig_atomic_t g_shape_changed = 0;
+// A screen write is under way: a signal may cut it inside a sequence.
+volatile sig_atomic_t g_writing = 0;
+// The screen's terminal opened once more, non-blocking, for the handlers alone: a
+// terminal that stopped reading must not hold up the end. Per channel; -2: not
+// opened yet.
+int g_output_nonblocking = -2;
+int g_console_nonblocking = -2;
+volatile sig_atomic_t g_screen_nonblocking_fd = -1;
 
 int Fd(Channel channel) {
   switch (channel) {
@@ -77,14 +85,39 @@ escapes::TerminalState PublishedState() {
 // Writes everything (files.h); a failure gives up.
 void WriteRaw(int fd, const char* data, std::size_t size) { WriteAll(fd, data, size); }
 
+// What the terminal can take now, without waiting for it.
+void WriteWithoutWaiting(int fd, const char* data, std::size_t size) {
+  const int nonblocking = g_screen_nonblocking_fd;
+  if (nonblocking >= 0) {
+    while (size > 0) {
+      ssize_t n = ::write(nonblocking, data, size);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return;
+      data += n;
+      size -= static_cast<std::size_t>(n);
+    }
+    return;
+  }
+  // No descriptor of its own: only when the terminal says it has room.
+  struct pollfd p {
+    fd, POLLOUT, 0
+  };
+  if (::poll(&p, 1, 0) == 1 && (p.revents & POLLOUT)) {
+    [[maybe_unused]] ssize_t n = ::write(fd, data, size);
+  }
+}
+
 void GiveTerminalBack() {
   int saved_errno = errno;
   if (g_screen_fd >= 0) {
     escapes::FixedBuffer b;
+    // A write cut short may have stopped inside a sequence: CAN ends it.
+    if (g_writing) b.append("\x18", 1);
     escapes::AppendRestore(b, PublishedState(), true);
-    WriteRaw(g_screen_fd, b.data, b.size);
+    WriteWithoutWaiting(g_screen_fd, b.data, b.size);
   }
-  if (g_raw_fd >= 0) ::tcsetattr(g_raw_fd, TCSADRAIN, &g_saved);
+  // Now, not once the output has drained: a terminal that stopped reading never drains.
+  if (g_raw_fd >= 0) ::tcsetattr(g_raw_fd, TCSANOW, &g_saved);
   errno = saved_errno;
 }
 
@@ -157,17 +190,6 @@ template <class Each>
 void ForEachEndingSignal(Each each) {
   for (int sig : kEndingSignals) each(sig);
   for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) each(sig);
-}
-
-// What a screen write holds off: every ending signal (a fault sent with kill too;
-// the write and the publishing cannot fault themselves), stop and continue.
-sigset_t HeldSignals() {
-  sigset_t held;
-  sigemptyset(&held);
-  ForEachEndingSignal([&](int sig) { sigaddset(&held, sig); });
-  sigaddset(&held, SIGTSTP);
-  sigaddset(&held, SIGCONT);
-  return held;
 }
 
 void InstallHandlers() {
@@ -427,8 +449,32 @@ void DiscardTypedAhead(Channel channel) {
   if (fd >= 0) ::tcflush(fd, TCIFLUSH);
 }
 
+namespace {
+
+// The terminal that `fd` is, opened once more with a file description of its own,
+// so that being non-blocking changes nothing for the other programs that share it.
+int OpenNonBlocking(int fd) {
+  if (fd < 0 || !::isatty(fd)) return -1;
+  char path[32] = "/proc/self/fd/";
+  escapes::FixedBuffer digits;
+  escapes::AppendDecimal(digits, fd);
+  std::memcpy(path + std::strlen(path), digits.data, digits.size);
+  int nonblocking = ::open(path, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (nonblocking < 0) {
+    const char* name = ::ttyname(fd);
+    nonblocking = name ? ::open(name, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC) : -1;
+  }
+  return nonblocking;
+}
+
+}  // namespace
+
 void PublishScreen(Channel channel, const escapes::TerminalState& state) {
+  int& nonblocking = channel == Channel::Console ? g_console_nonblocking : g_output_nonblocking;
+  if (nonblocking == -2) nonblocking = OpenNonBlocking(Fd(channel));
+  g_screen_nonblocking_fd = -1;  // never one that belongs to another descriptor
   g_screen_fd = Fd(channel);
+  g_screen_nonblocking_fd = nonblocking;
   g_line = state.line;
   g_column = state.column;
   g_height = state.height;
@@ -443,13 +489,15 @@ void PublishScreen(Channel channel, const escapes::TerminalState& state) {
   g_shape_changed = state.shape_changed;
 }
 
+// No signal is held off while the bytes go out: a terminal that stops reading
+// (Ctrl+S, a stalled link) would hold the ending signals too. The state the bytes
+// leave is published first, and a handler that cuts the write short ends any
+// sequence it cut.
 void WriteScreen(Channel channel, std::string_view bytes, const escapes::TerminalState& state) {
-  static const sigset_t held = HeldSignals();
-  sigset_t before;
-  ::sigprocmask(SIG_BLOCK, &held, &before);
-  Write(channel, bytes);
   PublishScreen(channel, state);
-  ::sigprocmask(SIG_SETMASK, &before, nullptr);
+  g_writing = 1;
+  Write(channel, bytes);
+  g_writing = 0;
 }
 
 void WithdrawScreen() { g_screen_fd = -1; }

@@ -3,6 +3,7 @@
 // job stopped and continued, signals during a long output, the screen's output
 // sent through another program. Rendered by a terminal emulator and read back.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -632,6 +633,50 @@ TEST(ReturnPrompt, AKeyTypedAtOnceCounts) {
   ASSERT_TRUE(s.Type("x"));
   EXPECT_EQ(s.WaitForExit(3s), ExitStatus::Exited(0));
 }
+
+// ---- Ending signals while a screen write waits ---------------------------------------
+
+// Whether the process is blocked in a write (the system call's number first in
+// /proc/PID/syscall; 1 is write on x86-64, 64 on the 64-bit ARM).
+bool BlockedInWrite(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+  long number = -1;
+  in >> number;
+#if defined(__aarch64__)
+  return number == 64;
+#else
+  return number == 1;
+#endif
+}
+
+// The terminal stops reading (Ctrl+S, a stalled link) while the program writes a
+// long output: SIGTERM, SIGHUP and SIGINT from outside still end it at once, by the
+// signal, with the terminal's settings given back.
+class SignalWhileWriteWaits : public ::testing::TestWithParam<int> {};
+
+TEST_P(SignalWhileWriteWaits, EndsTheRunAtOnce) {
+  PtySession s({LOADCALC_PATH});
+  ASSERT_TRUE(s.Start());
+  ASSERT_TRUE(s.WaitForText(Trimmed(kPromptS)));
+  ASSERT_TRUE(Settled(s));
+  // Passes typed ahead whose output is far more than the terminal holds; nothing is
+  // read from here on.
+  std::string keys;
+  for (int pass = 0; pass < 60; ++pass) keys += "0.01\r10\r25\r5\r2\r100\r1";
+  ASSERT_EQ(write(s.MasterFd(), keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  const auto limit = std::chrono::steady_clock::now() + kDefaultTimeout;
+  while (!BlockedInWrite(s.Pid()) && std::chrono::steady_clock::now() < limit) {
+    pollfd none{-1, 0, 0};
+    poll(&none, 1, 5);
+  }
+  ASSERT_TRUE(BlockedInWrite(s.Pid())) << "the program's write never waited for the terminal";
+  ASSERT_TRUE(s.Signal(GetParam()));
+  EXPECT_EQ(s.WaitForExitUnread(500ms), ExitStatus::Signaled(GetParam()));
+  EXPECT_TRUE(SameTermios(s.TermiosBefore(), s.TermiosNow()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalWhileWriteWaits, ::testing::Values(SIGTERM, SIGHUP, SIGINT),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
 
 // ---- Standard output through another program ---------------------------------------
 

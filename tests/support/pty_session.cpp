@@ -654,6 +654,20 @@ ExitStatus PtySession::WaitForExit(Millis timeout) {
   return status_;
 }
 
+ExitStatus PtySession::WaitForExitUnread(Millis timeout) {
+  Deadline deadline(timeout);
+  while (!reaped_ && child_pid_ > 0 && !deadline.Passed()) {
+    pollfd fd{pidfd_, POLLIN, 0};
+    if (pidfd_ >= 0)
+      poll(&fd, 1, deadline.PollTimeout());
+    else
+      poll(nullptr, 0, std::min(deadline.PollTimeout(), 5));
+    TryReap();
+  }
+  if (reaped_) Drain();
+  return status_;
+}
+
 ExitStatus PtySession::Status() {
   TryReap();
   return status_;

@@ -189,6 +189,9 @@ class PtySession {
   // Pumps until the program has ended and its output is read; a status whose
   // running() is true means it had not ended within the timeout.
   ExitStatus WaitForExit(Millis timeout = kDefaultTimeout);
+  // The same while the terminal's reader stands still: nothing the program writes
+  // is read meanwhile (a stalled link, Ctrl+S). Its output is read afterwards.
+  ExitStatus WaitForExitUnread(Millis timeout);
   // The status as far as known, without waiting.
   ExitStatus Status();
   // Sends a signal to the program (SIGCONT also to its leader in job-control mode).
