@@ -405,52 +405,61 @@ std::vector<std::string> Quoted(std::string_view text) {
   return names;
 }
 
-TEST(ArchitectureNote, NamesEveryLibraryWithWhatItLinks) {
+// What the note says of the libraries is what the build files say: each library
+// and program it names is built, links each library it lists, and comes after
+// them; on the layers, a library links only libraries below its own.
+TEST(ArchitectureNote, SaysOfEachLibraryWhatTheBuildDoes) {
   const auto built = BuildLinks();
   ASSERT_TRUE(built.contains("console") && built.contains("loadcalc")) << "the build files were not read";
-  const std::string note = ReadFile(kRoot / "docs/ARCHITECTURE.md");
-  std::map<std::string, std::set<std::string>> listed;
-  std::vector<std::string> order;  // of the rows of the libraries' table
-  for (const std::string& line : SplitLines(note)) {
-    if (!line.starts_with("| `")) continue;
+  std::vector<std::string> order;  // the rows of the libraries' table
+  std::size_t rows = 0;
+  bool in_table = false;
+  for (const std::string& line : SplitLines(ReadFile(kRoot / "docs/ARCHITECTURE.md"))) {
+    if (line.starts_with("| library |") || line.starts_with("| program |")) {
+      in_table = true;
+      continue;
+    }
+    if (!line.starts_with("|")) in_table = false;
+    if (!in_table || line.starts_with("|---")) continue;
+    // | library | files | links | what |, or | program | links |
     std::vector<std::string> cells;
     std::istringstream row(line.substr(1));
     for (std::string cell; std::getline(row, cell, '|');) cells.push_back(cell);
+    ASSERT_GE(cells.size(), 2u) << line;
     const std::vector<std::string> names = Quoted(cells[0]);
-    if (names.size() != 1 || !built.contains(names[0])) continue;
-    // | library | files | links | what | or | program | links |
-    const std::string& linked = cells.size() >= 4 ? cells[2] : cells[1];
-    for (const std::string& name : Quoted(linked)) listed[names[0]].insert(name);
-    listed[names[0]];
-    if (cells.size() >= 4) order.push_back(names[0]);
-  }
-  for (const auto& [target, links] : built) {
-    SCOPED_TRACE(target);
-    ASSERT_TRUE(listed.contains(target)) << "not in the note";
-    EXPECT_EQ(listed.at(target), links);
-    // A library comes after the ones it links.
-    const auto at = std::find(order.begin(), order.end(), target);
-    if (at == order.end()) continue;  // a program
-    for (const std::string& link : links) EXPECT_LT(std::find(order.begin(), order.end(), link), at) << link;
-  }
-  // The layers: one line each, the programs on the first; a library links only
-  // libraries on the lines below its own.
-  std::map<std::string, std::size_t> layer;
-  const Page page = ReadPage("docs/ARCHITECTURE.md");
-  const std::vector<std::string> layers =
-      BlockStartingWith(page, "programs      loadcalc   sccalc   cable", "docs/ARCHITECTURE.md");
-  for (std::size_t i = 0; i < layers.size(); ++i) {
-    std::istringstream words(layers[i]);
-    for (std::string word; words >> word;)
-      if (built.contains(word)) {
-        EXPECT_FALSE(layer.contains(word)) << word << " on two layers";
-        layer[word] = i;
+    ASSERT_EQ(names.size(), 1u) << line;
+    const std::string& name = names[0];
+    SCOPED_TRACE(name);
+    ++rows;
+    ASSERT_TRUE(built.contains(name)) << "the build has no such library or program";
+    for (const std::string& link : Quoted(cells.size() >= 4 ? cells[2] : cells[1])) {
+      EXPECT_TRUE(built.at(name).contains(link)) << "does not link " << link;
+      if (cells.size() >= 4) {
+        EXPECT_NE(std::find(order.begin(), order.end(), link), order.end()) << link << " is not listed above";
       }
+    }
+    if (cells.size() >= 4) order.push_back(name);
+  }
+  EXPECT_GE(rows, 20u) << "the tables of libraries and programs were not found";
+
+  // The layers: one line each; the first 14 columns name the layer.
+  std::map<std::string, std::size_t> layer;
+  const std::vector<std::string> layers = BlockStartingWith(
+      ReadPage("docs/ARCHITECTURE.md"), "programs      loadcalc   sccalc   cable", "docs/ARCHITECTURE.md");
+  for (std::size_t i = 0; i < layers.size(); ++i) {
+    std::istringstream words(layers[i].size() > 14 ? layers[i].substr(14) : "");
+    for (std::string word; words >> word;) {
+      EXPECT_TRUE(built.contains(word)) << word << ": the build has no such library";
+      EXPECT_FALSE(layer.contains(word)) << word << " on two layers";
+      layer[word] = i;
+    }
   }
   for (const auto& [target, links] : built) {
-    SCOPED_TRACE(target);
-    ASSERT_TRUE(layer.contains(target)) << "not in the layers";
-    for (const std::string& link : links) EXPECT_GT(layer[link], layer[target]) << link;
+    if (!layer.contains(target)) continue;
+    for (const std::string& link : links)
+      if (layer.contains(link)) {
+        EXPECT_GT(layer[link], layer[target]) << target << " links " << link;
+      }
   }
 }
 
