@@ -5,7 +5,8 @@
 //   gen_batch [PASSES [SEED [FORM]]]      (defaults: 100000 passes, seed 1)
 //
 // FORM "valid": the same passes without the invalid lines; "table": the same cases
-// as a table for `loadcalc --table` (a header, one comma-delimited row a case).
+// as a table for `loadcalc --table` (a header, one comma-delimited row a case);
+// "sc": passes of sccalc (S, R, the short-circuit current I, A), with invalid lines.
 //
 // The same PASSES and SEED give the same bytes on every machine: the generator
 // uses its own integer random source and prints with a fixed number of decimals.
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -58,11 +60,11 @@ int main(int argc, char** argv) {
   long passes = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 100000;
   std::uint64_t seed = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 1;
   const std::string form = argc > 3 ? argv[3] : "";
-  if (passes < 1 || (form != "" && form != "valid" && form != "table")) {
-    std::fputs("usage: gen_batch [PASSES [SEED [valid|table]]]\n", stderr);
+  if (passes < 1 || (form != "" && form != "valid" && form != "table" && form != "sc")) {
+    std::fputs("usage: gen_batch [PASSES [SEED [valid|table|sc]]]\n", stderr);
     return 2;
   }
-  const bool table = form == "table", invalid = form.empty();
+  const bool table = form == "table", short_circuit = form == "sc", invalid = form.empty() || short_circuit;
   Random random(seed);
   std::string out;
   out.reserve(1 << 20);
@@ -76,16 +78,27 @@ int main(int argc, char** argv) {
   };
   if (table) line("S,R,L,N,P,A");
   for (long pass = 0; pass < passes; ++pass) {
-    // S (См/м), R (км), L (км), N (км, up to L), P (trains), A (м).
-    long L = random.Between(10, 50);
-    const std::string values[6] = {
-        Fixed(random.Between(1000, 100000), 6),  // 0.001 to 0.1
-        Fixed(random.Between(10, 300), 1),       // 1 to 30
-        std::to_string(L),
-        Fixed(random.Between(0, L * 10), 1),  // 0 to L
-        std::to_string(random.Between(1, 6)),
-        std::to_string(random.Between(10, 500)),
-    };
+    std::vector<std::string> values;
+    if (short_circuit) {
+      // S (См/м), R (км), I (A), A (м).
+      values = {
+          Fixed(random.Between(1000, 100000), 6),  // 0.001 to 0.1
+          Fixed(random.Between(10, 300), 1),       // 1 to 30
+          std::to_string(random.Between(100, 20000)),
+          std::to_string(random.Between(10, 500)),
+      };
+    } else {
+      // S (См/м), R (км), L (км), N (км, up to L), P (trains), A (м).
+      long L = random.Between(10, 50);
+      values = {
+          Fixed(random.Between(1000, 100000), 6),  // 0.001 to 0.1
+          Fixed(random.Between(10, 300), 1),       // 1 to 30
+          std::to_string(L),
+          Fixed(random.Between(0, L * 10), 1),  // 0 to L
+          std::to_string(random.Between(1, 6)),
+          std::to_string(random.Between(10, 500)),
+      };
+    }
     std::string row;
     for (const std::string& value : values) {
       // About one entry in twenty is typed wrong first and then corrected.

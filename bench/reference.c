@@ -1,9 +1,10 @@
 /* The load mode as a plain C program: the reference for loadcalc's batch speed.
  *
  *   bench_reference < batch.txt > out.txt
+ *   bench_reference sc < batch.txt > out.txt     (the short-circuit mode)
  *
  * It reads a batch (one value per line, the answer after each pass) and writes
- * what loadcalc writes for it, byte for byte: each prompt with its entry, "Redo
+ * what loadcalc (or sccalc) writes for it, byte for byte: each prompt with its entry, "Redo
  * from start" for a line that is not a plain decimal number, the result lines
  * laid out for 80 columns, the bell and the closing question. The arithmetic is
  * the same: x87 long double steps, each result stored to float, the logarithm
@@ -315,10 +316,45 @@ static long double Power(long double b, long double x) {
   return y < 0 ? 1 / r : r;
 }
 
-int main(void) {
+/* The induced voltages, M and U, and U1 and U2 from 250 on. */
+static void Chain(float S, float R, float A, float J) {
+  long double d = Power(A, 2) * S * 50;
+  float M = (float)(Ln(600000 / d + 1) * 0.0001f);
+  RESULT("Взаимная индуктивность M =", 26, M, "(Гн/км)", 7);
+  float U = (float)((long double)M * J * R * 157.08f);
+  RESULT("Опасное напряжение для кабеля без металлической оболочки и брони U =", 68, U, "(B)", 3);
+  if (U >= 250) {
+    RESULT("Опасное напряжение для кабеля в металлической оболочке без брони U1 =", 69,
+           (float)((long double)U * 0.7f), "(B)", 3);
+    RESULT("Опасное напряжение для кабеля в металлической оболочке с броней U2 =", 68,
+           (float)((long double)U * 0.3f), "(B)", 3);
+  }
+}
+
+/* The closing question: false when the answer is 0 or the input has ended. */
+static int Again(void) {
+  PUT("\aСчитать при других исходных данных (1/0)?");
+  size_t n;
+  const char* answer = ReadLine(&n);
+  return answer && answer[0] != '0';
+}
+
+int main(int argc, char** argv) {
   MakeTables();
-  for (;;) {
-    if (used > sizeof out - 4096) Flush(); /* a pass writes well below 4 KiB */
+  if (argc > 1 && strcmp(argv[1], "sc") == 0) {
+    do {
+      if (used > sizeof out - 4096) Flush(); /* a pass writes well below 4 KiB */
+      float S = INPUT("Проводимость грунта S(См/м) ");
+      float R = INPUT("Длина сближения R(км) ");
+      float I = INPUT("Ток к.з. I(A) ");
+      float A = INPUT("Ширина сближения А(м) ");
+      Chain(S, R, A, I);
+    } while (Again());
+    Flush();
+    return 0;
+  }
+  do {
+    if (used > sizeof out - 4096) Flush();
     float S = INPUT("Проводимость грунта S(См/м) ");
     float R = INPUT("Длина сближения R(км) ");
     float L = INPUT("Длина плеча питания L(км) ");
@@ -332,23 +368,8 @@ int main(void) {
     RESULT("Результирующий нагрузочный ток I =", 34, I, "(A)", 3);
     float I1 = (float)((long double)K * I);
     RESULT("Эквивалентный влияющий ток I1 =", 31, I1, "(A)", 3);
-
-    long double d = Power(A, 2) * S * 50;
-    float M = (float)(Ln(600000 / d + 1) * 0.0001f);
-    RESULT("Взаимная индуктивность M =", 26, M, "(Гн/км)", 7);
-    float U = (float)((long double)M * I1 * R * 157.08f);
-    RESULT("Опасное напряжение для кабеля без металлической оболочки и брони U =", 68, U, "(B)", 3);
-    if (U >= 250) {
-      RESULT("Опасное напряжение для кабеля в металлической оболочке без брони U1 =", 69,
-             (float)((long double)U * 0.7f), "(B)", 3);
-      RESULT("Опасное напряжение для кабеля в металлической оболочке с броней U2 =", 68,
-             (float)((long double)U * 0.3f), "(B)", 3);
-    }
-    PUT("\aСчитать при других исходных данных (1/0)?");
-    size_t n;
-    const char* answer = ReadLine(&n);
-    if (!answer || answer[0] == '0') break;
-  }
+    Chain(S, R, A, I1);
+  } while (Again());
   Flush();
   return 0;
 }
