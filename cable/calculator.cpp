@@ -9,6 +9,23 @@ std::string ShownDecimalSeparator(std::string_view locale_separator) {
   return ".";
 }
 
+std::string CaptionWithMnemonic(std::string_view caption, char mnemonic) {
+  std::string marked;
+  bool placed = false;
+  for (const char c : caption) {
+    if (c == '&') {
+      marked += "&&";
+      continue;
+    }
+    if (c == mnemonic && !placed) {
+      marked += '&';
+      placed = true;
+    }
+    marked += c;
+  }
+  return marked;
+}
+
 std::string WidestResult(std::string_view decimal_separator, char digit) {
   // Appended piece by piece: GCC 12 warns falsely on a chain of + here.
   std::string text = "-";

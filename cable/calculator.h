@@ -16,6 +16,10 @@ inline constexpr char kCaption[] = "Cables";
 inline constexpr char kButtonText[] = "Просчитать";
 // The captions of Txt1's members, which are also the boxes' accessible names.
 inline constexpr std::array<const char*, kBoxCount> kEntryCaptions{"L1", "L2", "n"};
+// The key that, with Alt, moves the focus to a caption's box: a character of the
+// caption, and on the entries the one that tells them apart. The two "Lk" take
+// one letter each.
+inline constexpr std::array<char, kBoxCount> kEntryMnemonics{'1', '2', 'n'};
 
 // The output boxes in the order a computation sets them.
 enum OutputIndex : int { kOutLabel2 = 0, kOutLabel3 = 1, kOutLabel6 = 2, kOutputCount = 3 };
@@ -23,12 +27,17 @@ enum OutputIndex : int { kOutLabel2 = 0, kOutLabel3 = 1, kOutLabel6 = 2, kOutput
 struct OutputText {
   const char* caption;          // of the caption label beside the box
   const char* accessible_name;  // tells the boxes apart for a screen reader
+  char mnemonic;                // as kEntryMnemonics
 };
 inline constexpr std::array<OutputText, kOutputCount> kOutputTexts{{
-    {"Lk", "Lk, длина с запасом"},
-    {"Lk", "Lk, длина с запасом, округлённая до кратной 5"},
-    {"DL", "DL, разность длин"},
+    {"Lk", "Lk, длина с запасом", 'L'},
+    {"Lk", "Lk, длина с запасом, округлённая до кратной 5", 'k'},
+    {"DL", "DL, разность длин", 'D'},
 }};
+
+// `caption` with the marker "&" before its first `mnemonic`, as both window
+// systems mark the key of a label; an "&" of the caption itself is doubled.
+std::string CaptionWithMnemonic(std::string_view caption, char mnemonic);
 
 // The decimal separator the window shows, from the one the user's locale names
 // (UTF-8): the locale's when the entry boxes accept it too ("." or ","), else ".".

@@ -1,8 +1,11 @@
 #include "form1.h"
 
+#include <QClipboard>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QMessageBox>
@@ -21,8 +24,24 @@ namespace {
 
 const QString kCaptionText = QString::fromUtf8(kCaption);
 
-QLabel* CaptionLabel(QWidget* parent, const char* name, const QString& text) {
-  auto* label = new QLabel(text, parent);
+// A caption whose key (Alt and its marked character) moves the focus to its box:
+// also to an output box, which takes the focus no other way.
+class Caption : public QLabel {
+ public:
+  using QLabel::QLabel;
+
+ protected:
+  bool event(QEvent* event) override {
+    if (event->type() == QEvent::Shortcut && buddy() && buddy()->focusPolicy() == Qt::NoFocus) {
+      buddy()->setFocus(Qt::ShortcutFocusReason);
+      return true;
+    }
+    return QLabel::event(event);
+  }
+};
+
+QLabel* CaptionLabel(QWidget* parent, const char* name, const char* caption, char mnemonic) {
+  auto* label = new Caption(QString::fromStdString(CaptionWithMnemonic(caption, mnemonic)), parent);
   label->setObjectName(QString::fromLatin1(name));
   return label;
 }
@@ -102,7 +121,7 @@ Form1::Form1(const QString& decimal_separator, QWidget* parent)
     Txt1_[member] = box;
     placed_.push_back({box, place::kTxt1[member]});
 
-    QLabel* label = CaptionLabel(this, "Label1", name);
+    QLabel* label = CaptionLabel(this, "Label1", kEntryCaptions[member], kEntryMnemonics[member]);
     label->setProperty(kIndexProperty, index);
     label->setBuddy(box);
     placed_.push_back({label, place::kLabel1[member]});
@@ -112,13 +131,18 @@ Form1::Form1(const QString& decimal_separator, QWidget* parent)
   setTabOrder(Txt1_[1], Txt1_[2]);
 
   const auto text = [](const char* utf8) { return QString::fromUtf8(utf8); };
-  QLabel* Label4 = CaptionLabel(this, "Label4", text(kOutputTexts[kOutLabel2].caption));
-  QLabel* Label5 = CaptionLabel(this, "Label5", text(kOutputTexts[kOutLabel3].caption));
-  QLabel* Label7 = CaptionLabel(this, "Label7", text(kOutputTexts[kOutLabel6].caption));
+  const auto caption = [this](const char* name, OutputIndex out) {
+    return CaptionLabel(this, name, kOutputTexts[out].caption, kOutputTexts[out].mnemonic);
+  };
+  QLabel* Label4 = caption("Label4", kOutLabel2);
+  QLabel* Label5 = caption("Label5", kOutLabel3);
+  QLabel* Label7 = caption("Label7", kOutLabel6);
   Label2_ = MakeOutputBox(this, "Label2", text(kOutputTexts[kOutLabel2].accessible_name), Label4);
   Label3_ = MakeOutputBox(this, "Label3", text(kOutputTexts[kOutLabel3].accessible_name), Label5);
   Label6_ = MakeOutputBox(this, "Label6", text(kOutputTexts[kOutLabel6].accessible_name), Label7);
   for (QLabel* caption : {Label4, Label5, Label7}) caption->raise();  // over its box, as above
+  for (OutputBox* box : {Label2_, Label3_, Label6_})
+    connect(box, &OutputBox::Selected, this, [this, box] { selected_result_ = box; });
   placed_.push_back({Label2_, place::kLabel2});
   placed_.push_back({Label3_, place::kLabel3});
   placed_.push_back({Label6_, place::kLabel6});
@@ -180,6 +204,10 @@ void Form1::changeEvent(QEvent* event) {
 }
 
 bool Form1::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy) &&
+      watched->objectName() == QLatin1String("Txt1") && CopyResultSelection()) {
+    return true;
+  }
   if (event->type() == QEvent::FocusIn) {
     if (watched == Command1_) {
       Command1_GotFocus();
@@ -190,7 +218,18 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
-void Form1::Txt1_Change(int index) { CaptureInput(index); }
+void Form1::Txt1_Change(int index) {
+  selected_result_ = nullptr;
+  CaptureInput(index);
+}
+
+// A result selected with the mouse leaves the focus in its entry; so Ctrl+C there
+// copies that selection, for as long as it is shown and nothing has been edited.
+bool Form1::CopyResultSelection() {
+  if (!selected_result_ || !selected_result_->hasSelectedText()) return false;
+  QGuiApplication::clipboard()->setText(selected_result_->selectedText());
+  return true;
+}
 
 // Only a move of the user's into the box selects its text: not the window becoming
 // active again, nor a closing popup, which would throw away the caret of an edit.

@@ -59,6 +59,8 @@ class Form1 : public QWidget {
   void CaptureInput(int index);
   void ComputeLengths();
   void SelectAllText(int index);
+  // Copies the selection of the result last selected; false when none is shown.
+  bool CopyResultSelection();
 
   // The look of an entry box for its state: the refused mark or none.
   void ShowEntryState(int index);
@@ -79,6 +81,8 @@ class Form1 : public QWidget {
   OutputBox* Label2_ = nullptr;  // Lk
   OutputBox* Label3_ = nullptr;  // Lk rounded to a multiple of 5
   OutputBox* Label6_ = nullptr;  // DL
+  // The output box in which the user selected text since the last edit.
+  OutputBox* selected_result_ = nullptr;
 
   // Every control with its place in twips, for PlaceControls.
   struct Placed {

@@ -72,7 +72,8 @@ OutputBox::OutputBox(const QString& accessible_name, QWidget* parent) : QLabel(p
   setAutoFillBackground(true);
   // Selectable with the mouse, but never the focus: a click leaves the focus where
   // it was, and Tab passes the box by.
-  setTextInteractionFlags(Qt::TextSelectableByMouse);
+  // Its caption's key gives it the focus, and then the keyboard selects too.
+  setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   setFocusPolicy(Qt::NoFocus);
   setAccessibleName(accessible_name);
 }
@@ -112,6 +113,16 @@ void OutputBox::ApplyColours(const QPalette& palette) {
   setPalette(own);
 }
 
+void OutputBox::mouseReleaseEvent(QMouseEvent* event) {
+  QLabel::mouseReleaseEvent(event);
+  if (hasSelectedText()) emit Selected();
+}
+
+void OutputBox::keyReleaseEvent(QKeyEvent* event) {
+  QLabel::keyReleaseEvent(event);
+  if (hasSelectedText()) emit Selected();
+}
+
 // The frame drawn in logical pixels loses an edge at a fractional device pixel
 // ratio: a line rounds to a device pixel that the box does not own. So the box's
 // own outermost device pixels are painted over, the frame as thick on every side.
@@ -143,8 +154,10 @@ void OutputBox::contextMenuEvent(QContextMenuEvent* event) {
     QGuiApplication::clipboard()->setText(hasSelectedText() ? selectedText() : text());
   });
   copy->setEnabled(!text().isEmpty());
-  QAction* select = menu->addAction(QStringLiteral("Выделить &всё"), this,
-                                    [this] { setSelection(0, static_cast<int>(text().size())); });
+  QAction* select = menu->addAction(QStringLiteral("Выделить &всё"), this, [this] {
+    setSelection(0, static_cast<int>(text().size()));
+    emit Selected();
+  });
   select->setEnabled(!text().isEmpty());
   menu->popup(event->globalPos());
 }

@@ -32,9 +32,15 @@ class OutputBox : public QLabel {
   // whichever of its text colours (or black or white) is readable on that.
   void ApplyColours(const QPalette& palette);
 
+ signals:
+  // The user has selected text in the box, with the mouse or the keyboard.
+  void Selected();
+
  protected:
   void contextMenuEvent(QContextMenuEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
 };
 
 }  // namespace cable

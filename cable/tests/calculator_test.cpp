@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <optional>
 #include <string>
 
@@ -13,6 +15,26 @@ namespace cable {
 namespace {
 
 std::string Shown(const std::optional<std::string>& text) { return text ? *text : "(kept)"; }
+
+TEST(CalculatorTest, CaptionsMarkTheirMnemonicOnce) {
+  EXPECT_EQ(CaptionWithMnemonic("L1", '1'), "L&1");
+  EXPECT_EQ(CaptionWithMnemonic("Lk", 'k'), "L&k");
+  EXPECT_EQ(CaptionWithMnemonic("LL", 'L'), "&LL");
+  EXPECT_EQ(CaptionWithMnemonic("A&B", 'B'), "A&&&B");
+  EXPECT_EQ(CaptionWithMnemonic("DL", 'x'), "DL") << "no such key: no marker";
+  // Every caption has its key, and no two boxes share one.
+  std::string keys;
+  for (std::size_t i = 0; i < kEntryCaptions.size(); ++i) {
+    EXPECT_NE(std::string_view(kEntryCaptions[i]).find(kEntryMnemonics[i]), std::string_view::npos);
+    keys += static_cast<char>(std::tolower(static_cast<unsigned char>(kEntryMnemonics[i])));
+  }
+  for (const OutputText& out : kOutputTexts) {
+    EXPECT_NE(std::string_view(out.caption).find(out.mnemonic), std::string_view::npos) << out.caption;
+    keys += static_cast<char>(std::tolower(static_cast<unsigned char>(out.mnemonic)));
+  }
+  std::sort(keys.begin(), keys.end());
+  EXPECT_EQ(std::adjacent_find(keys.begin(), keys.end()), keys.end()) << keys;
+}
 
 TEST(CalculatorTest, ClickSetsTheThreeResultsInTheSeparator) {
   Calculator calculator(",");

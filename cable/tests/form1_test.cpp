@@ -146,20 +146,20 @@ struct ControlCase {
   int left, top, width, height;  // twips
 };
 
-// The controls as the window defines them, in twips.
+// The controls as the window defines them, in twips; "&" marks a caption's key.
 constexpr ControlCase kControls[] = {
-    {"Label1", 0, "L1", 240, 360, 255, 255},
+    {"Label1", 0, "L&1", 240, 360, 255, 255},
     {"Txt1", 0, "", 480, 360, 855, 285},
-    {"Label1", 1, "L2", 1440, 360, 255, 255},
+    {"Label1", 1, "L&2", 1440, 360, 255, 255},
     {"Txt1", 1, "", 1680, 360, 855, 285},
-    {"Label1", 2, "n", 2640, 360, 255, 255},
+    {"Label1", 2, "&n", 2640, 360, 255, 255},
     {"Txt1", 2, "", 2880, 360, 855, 285},
     {"Command1", -1, "Просчитать", 120, 840, 1215, 375},
-    {"Label4", -1, "Lk", 1440, 960, 255, 255},
+    {"Label4", -1, "&Lk", 1440, 960, 255, 255},
     {"Label2", -1, "", 1680, 960, 855, 255},
-    {"Label5", -1, "Lk", 2640, 960, 255, 255},
+    {"Label5", -1, "L&k", 2640, 960, 255, 255},
     {"Label3", -1, "", 2880, 960, 855, 255},
-    {"Label7", -1, "DL", 2640, 1560, 255, 255},
+    {"Label7", -1, "&DL", 2640, 1560, 255, 255},
     {"Label6", -1, "", 2880, 1560, 855, 255},
 };
 
@@ -754,7 +754,7 @@ TEST_F(Form1Test, AssistiveToolsHearNamesAndValues) {
     SCOPED_TRACE(index);
     QAccessibleInterface* box = Accessible(Txt1(index));
     ASSERT_NE(box, nullptr);
-    EXPECT_EQ(box->text(QAccessible::Name), Label1(index)->text());
+    EXPECT_EQ(box->text(QAccessible::Name), Accessible(Label1(index))->text(QAccessible::Name));
     EXPECT_EQ(Label1(index)->buddy(), Txt1(index));
     bool labelled = false;
     for (const auto& [other, relation] : box->relations(QAccessible::Label)) {
@@ -796,6 +796,79 @@ TEST_F(Form1Test, FocusOnTheButtonIsVisible) {
   for (int i = 0; i < 4; ++i) Key(Qt::Key_Tab);
   ASSERT_EQ(Focus(), Command1());
   EXPECT_EQ(Command1()->grab().toImage(), focused) << "round by Tab";
+}
+
+// Alt and a caption's marked character move the focus to the caption's box: an
+// entry with its text selected, an output box where the keyboard then selects and
+// copies; Tab goes on from there.
+TEST_F(Form1Test, CaptionKeysMoveTheFocusToTheirBoxes) {
+  Enter(0, "1200");
+  Enter(1, "1500");
+  Enter(2, "3");
+  Key(Qt::Key_Return);
+  ASSERT_EQ(Outputs(), QStringList({"332.69", "335", "300"}));
+  struct KeyCase {
+    Qt::Key key;
+    QWidget* box;
+  };
+  const KeyCase cases[] = {{Qt::Key_1, Txt1(0)},         {Qt::Key_2, Txt1(1)},
+                           {Qt::Key_N, Txt1(2)},         {Qt::Key_L, Label("Label2")},
+                           {Qt::Key_K, Label("Label3")}, {Qt::Key_D, Label("Label6")}};
+  for (const KeyCase& c : cases) {
+    SCOPED_TRACE(c.box->objectName().toStdString() + " " + QKeySequence(c.key).toString().toStdString());
+    Key(Qt::Key_Tab);  // from wherever the last case left the focus
+    Key(c.key, Qt::AltModifier);
+    ASSERT_EQ(Focus(), c.box);
+    if (auto* entry = qobject_cast<QLineEdit*>(c.box)) {
+      EXPECT_EQ(entry->selectedText(), entry->text());
+      continue;
+    }
+    auto* box = qobject_cast<QLabel*>(c.box);
+    Key(Qt::Key_Home);
+    Key(Qt::Key_End, Qt::ShiftModifier);
+    EXPECT_EQ(box->selectedText(), box->text());
+    QGuiApplication::clipboard()->clear();
+    Key(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), box->text());
+    Type("9");
+    EXPECT_NE(box->text(), "9") << "still not editable";
+    Key(Qt::Key_Tab);
+    EXPECT_NE(Focus(), c.box) << "Tab leaves the box";
+  }
+}
+
+// A result selected with the mouse is what Ctrl+C copies, although the focus stays
+// in the entry, until the next edit; then the entry's own selection again.
+TEST_F(Form1Test, CtrlCCopiesASelectedResultUntilTheNextEdit) {
+  Enter(0, "1200");
+  Enter(1, "1500");
+  Key(Qt::Key_Return);
+  Key(Qt::Key_A, Qt::ControlModifier);  // the entry has a selection of its own
+  QLabel* box = Label("Label2");
+  ASSERT_EQ(box->text(), "314.15");
+  QWindow* window = form_->windowHandle();
+  const QPoint from = box->mapTo(form_.get(), QPoint(1, box->height() / 2));
+  const QPoint to = box->mapTo(form_.get(), QPoint(box->width() - 2, box->height() / 2));
+  QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, from);
+  QTest::mouseMove(window, to);
+  QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, to);
+  ASSERT_EQ(box->selectedText(), "314.15");
+  ASSERT_EQ(Focus(), Txt1(1));
+  ASSERT_EQ(Txt1(1)->selectedText(), "1500") << "the entry's own selection stays";
+
+  QGuiApplication::clipboard()->clear();
+  Key(Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "314.15");
+  Key(Qt::Key_Tab, Qt::ShiftModifier);
+  ASSERT_EQ(Focus(), Txt1(0));
+  Key(Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "314.15") << "moving on is no edit";
+
+  Type("7");
+  Key(Qt::Key_A, Qt::ControlModifier);
+  Key(Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "7") << "after an edit, the entry's selection";
+  EXPECT_TRUE(box->hasSelectedText()) << "the result keeps its selection on the screen";
 }
 
 // Coming back to the window, or from a popup, keeps the caret of an edit.
