@@ -34,7 +34,7 @@ constexpr Text kConsoleKeys{
 
 // The parameter studies (a table of cases, a sweep, a plot); a sweep's other inputs
 // are operands NAME=VALUE.
-enum ConsoleId : int { kTable = kFirstOwnId, kSweep, kPlot, kPlotX };
+enum ConsoleId : int { kTable = kFirstOwnId, kSweep, kPlot, kPlotX, kSolve, kLimit };
 constexpr Option kConsoleOptions[] = {
     kHelpOption,
     kVersionOption,
@@ -58,6 +58,16 @@ constexpr Option kConsoleOptions[] = {
      "--plot-x",
      "COLUMN",
      {"plot a table against COLUMN, not the row", "по оси X таблицы - столбец COLUMN"}},
+    {kSolve,
+     "",
+     "--solve",
+     "NAME=FROM:TO",
+     {"find where a result crosses --limit", "найти, где результат пересекает --limit"}},
+    {kLimit,
+     "",
+     "--limit",
+     "RESULT=VALUE",
+     {"the limit that --solve looks for", "предел, который ищет --solve"}},
 };
 
 // The calculator's inputs, the columns of its tables: "S R L N P A".
@@ -167,6 +177,8 @@ studies::StudyRequest StudyRequestOf(const Parsed& parsed) {
       case kSweep: request.push_back({Kind::kSweep, given.value}); break;
       case kPlot: request.push_back({Kind::kPlot, given.value}); break;
       case kPlotX: request.push_back({Kind::kPlotX, given.value}); break;
+      case kSolve: request.push_back({Kind::kSolve, given.value}); break;
+      case kLimit: request.push_back({Kind::kLimit, given.value}); break;
       default: break;
     }
   }

@@ -33,6 +33,7 @@ struct ResultQuantity {
   std::string_view kind;  // "Опасное напряжение": an axis title, before the unit
   std::string_view unit;  // "В", or empty
   bool voltage;           // a voltage, drawn against the voltage limit
+  bool every_pass;        // every pass that ends stores it (U1 and U2 only from the limit on)
   float* value;           // where the pass stores it
 };
 

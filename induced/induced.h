@@ -41,12 +41,12 @@ constexpr console::InputQuantity WidthInput(float* value) {
 
 // The chain's results, in the order it prints them.
 inline constexpr console::ResultQuantity kM{
-    "M", "взаимная индуктивность", "Взаимная индуктивность", "Гн/км", false, &M};
+    "M", "взаимная индуктивность", "Взаимная индуктивность", "Гн/км", false, true, &M};
 inline constexpr console::ResultQuantity kU{
-    "U", "кабель без металлической оболочки и брони", "Опасное напряжение", "В", true, &U};
+    "U", "кабель без металлической оболочки и брони", "Опасное напряжение", "В", true, true, &U};
 inline constexpr console::ResultQuantity kU1{
-    "U1", "в металлической оболочке без брони", "Опасное напряжение", "В", true, &U1};
+    "U1", "в металлической оболочке без брони", "Опасное напряжение", "В", true, false, &U1};
 inline constexpr console::ResultQuantity kU2{
-    "U2", "в металлической оболочке с броней", "Опасное напряжение", "В", true, &U2};
+    "U2", "в металлической оболочке с броней", "Опасное напряжение", "В", true, false, &U2};
 
 }  // namespace induced

@@ -14,6 +14,7 @@ struct Given {
   bool any = false, have_table = false;
   std::vector<bool> inputs;
   std::optional<std::string> sweep;
+  std::optional<std::string> solve, limit;
 };
 
 bool IsSvgName(std::string_view name) {
@@ -78,6 +79,14 @@ std::optional<std::string> Take(const console::Calculator& calculator, const Stu
       }
       o.plot = a.value;
       return std::nullopt;
+    case Kind::kSolve:
+      if (given.solve) return Say(l, "--solve is given twice", "--solve задан дважды");
+      given.solve = a.value;
+      return std::nullopt;
+    case Kind::kLimit:
+      if (given.limit) return Say(l, "--limit is given twice", "--limit задан дважды");
+      given.limit = a.value;
+      return std::nullopt;
     case Kind::kPlotX:
       if (a.value.empty()) return Say(l, "--plot-x wants a column name", "--plot-x: нужно имя столбца");
       o.plot_x = a.value;
@@ -88,6 +97,19 @@ std::optional<std::string> Take(const console::Calculator& calculator, const Stu
 
 // The options together: what goes with what.
 std::optional<std::string> CheckTogether(const Given& given, const StudyOptions& o, Language l) {
+  if (given.limit && !given.solve)
+    return Say(l, "--limit goes with --solve", "--limit задаётся только с --solve");
+  if (given.solve) {
+    if (given.sweep)
+      return Say(l, "--solve and --sweep do not go together", "--solve и --sweep несовместимы");
+    if (given.have_table)
+      return Say(l, "--solve does not yet go with --table", "--solve пока не задаётся вместе с --table");
+    if (!given.limit)
+      return Say(l, "--solve needs --limit RESULT=VALUE", "для --solve нужен --limit РЕЗУЛЬТАТ=ЗНАЧЕНИЕ");
+    if (!o.plot.empty() || !o.plot_x.empty())
+      return Say(l, "--solve draws no plot", "--solve не рисует график");
+    return std::nullopt;
+  }
   if (given.have_table && given.sweep)
     return Say(l, "--table and --sweep do not go together", "--table и --sweep несовместимы");
   if (!given.have_table && !given.sweep) {
@@ -109,27 +131,89 @@ std::optional<std::string> CheckTogether(const Given& given, const StudyOptions&
   return std::nullopt;
 }
 
+// The input that varies, named `name`, and every other input given.
+std::optional<std::string> CheckVaried(const console::Calculator& calculator, Given& given,
+                                       std::string_view name, std::size_t& varied, std::string_view needs,
+                                       Language l) {
+  auto input = InputOfHeading(calculator, name);
+  if (!input) return NotAnInput(calculator, name, l);
+  if (given.inputs[*input]) {
+    return std::string(calculator.inputs[*input].name) +
+           Say(l, " is both swept and given", " и перебирается, и задано");
+  }
+  varied = *input;
+  given.inputs[*input] = true;
+  std::string missing;
+  for (std::size_t i = 0; i < given.inputs.size(); ++i) {
+    if (!given.inputs[i])
+      AddTo(missing, " ", std::string(calculator.inputs[i].name) + Say(l, "=VALUE", "=ЗНАЧЕНИЕ"));
+  }
+  if (!missing.empty()) return std::string(needs) + missing;
+  return std::nullopt;
+}
+
 // The sweep's range and its input, and every other input given.
 std::optional<std::string> CheckSweep(const console::Calculator& calculator, Given& given, StudyOptions& o,
                                       Language l) {
   std::string error;
   o.sweep = ParseSweep(*given.sweep, error, l);
   if (!o.sweep) return error;
-  auto swept = InputOfHeading(calculator, o.sweep->name);
-  if (!swept) return NotAnInput(calculator, o.sweep->name, l);
-  if (given.inputs[*swept]) {
-    return std::string(calculator.inputs[*swept].name) +
-           Say(l, " is both swept and given", " и перебирается, и задано");
+  return CheckVaried(calculator, given, o.sweep->name, o.swept,
+                     Say(l, "the sweep needs ", "для перебора нужно "), l);
+}
+
+// --solve NAME=FROM:TO and --limit RESULT=VALUE.
+std::optional<std::string> CheckSolve(const console::Calculator& calculator, Given& given, StudyOptions& o,
+                                      Language l) {
+  Solve solve;
+  const std::string& range = *given.solve;
+  const std::size_t eq = range.find('='), colon = range.find(':', eq == std::string::npos ? 0 : eq);
+  if (eq == std::string::npos || eq == 0 || colon == std::string::npos ||
+      range.find(':', colon + 1) != std::string::npos) {
+    return Say(l, "--solve wants NAME=FROM:TO, not \"", "--solve: нужно ИМЯ=ОТ:ДО, а не \"") + range + "\"";
   }
-  o.swept = *swept;
-  given.inputs[*swept] = true;
-  std::string missing;
-  for (std::size_t i = 0; i < given.inputs.size(); ++i) {
-    if (!given.inputs[i])
-      AddTo(missing, " ", std::string(calculator.inputs[i].name) + Say(l, "=VALUE", "=ЗНАЧЕНИЕ"));
+  const std::string name = range.substr(0, eq);
+  solve.from_text = range.substr(eq + 1, colon - eq - 1);
+  solve.to_text = range.substr(colon + 1);
+  CellConverter converter;
+  for (const std::string* text : {&solve.from_text, &solve.to_text}) {
+    if (!ParseDecimal(*text)) {
+      return "--solve " + name + ": \"" + *text + "\"" +
+             Say(l, " is not a plain decimal number", " - не десятичное число");
+    }
+    CellValue v = converter.Convert(*text, '.');
+    if (v.fault != CellFault::None)
+      return "--solve " + name + ": " + *text + ": " +
+             Say(l, "too large for a single value", "слишком велико для числа");
+    (text == &solve.from_text ? solve.from : solve.to) = v.value;
   }
-  if (!missing.empty()) return Say(l, "the sweep needs ", "для перебора нужно ") + missing;
-  return std::nullopt;
+  if (solve.from == solve.to) return "--solve " + name + Say(l, ": the range is empty", ": диапазон пуст");
+
+  const std::string& limit = *given.limit;
+  const std::size_t leq = limit.find('=');
+  const std::string result = leq == std::string::npos ? limit : limit.substr(0, leq);
+  std::string names;
+  std::optional<std::size_t> found;
+  for (std::size_t i = 0; i < calculator.results.size(); ++i) {
+    if (!calculator.results[i].every_pass) continue;
+    AddTo(names, " ", calculator.results[i].name);
+    if (NormalHeading(calculator, result) == calculator.results[i].name) found = i;
+  }
+  if (!found) {
+    return "--limit " + limit +
+           Say(l, ": RESULT is one of the results of every pass (",
+               ": РЕЗУЛЬТАТ - один из результатов каждого расчёта (") +
+           names + ")";
+  }
+  solve.result = *found;
+  solve.limit_text = leq == std::string::npos ? std::string() : limit.substr(leq + 1);
+  CellValue v = converter.Convert(solve.limit_text, '.');
+  if (solve.limit_text.find_first_not_of(" \t") == std::string::npos || v.fault != CellFault::None)
+    return "--limit " + limit + ": " + Say(l, "VALUE is not a number", "ЗНАЧЕНИЕ - не число");
+  solve.limit = v.value;
+  o.solve = solve;
+  return CheckVaried(calculator, given, name, o.solve->input, Say(l, "--solve needs ", "для --solve нужно "),
+                     l);
 }
 
 }  // namespace
@@ -148,6 +232,10 @@ std::optional<StudyOptions> CheckStudyOptions(const console::Calculator& calcula
   }
   if (!given.any) return std::nullopt;
   if (auto fault = CheckTogether(given, o, l)) return fail(*fault);
+  if (given.solve) {
+    if (auto fault = CheckSolve(calculator, given, o, l)) return fail(*fault);
+    return o;
+  }
   if (given.have_table) return o;
   if (auto fault = CheckSweep(calculator, given, o, l)) return fail(*fault);
   return o;

@@ -17,6 +17,17 @@ namespace studies {
 using console::Language;
 using console::Say;
 
+// --solve NAME=FROM:TO --limit RESULT=VALUE: where RESULT crosses VALUE as the
+// input NAME goes from FROM to TO.
+struct Solve {
+  std::size_t input = 0;  // NAME
+  std::string from_text, to_text;
+  float from = 0, to = 0;  // as the dialogue reads them
+  std::size_t result = 0;  // RESULT, one that every pass stores
+  float limit = 0;
+  std::string limit_text;
+};
+
 struct StudyOptions {
   std::string table;                                       // --table FILE ("-": standard input)
   std::optional<Sweep> sweep;                              // --sweep NAME=FROM:TO:STEP
@@ -24,6 +35,7 @@ struct StudyOptions {
   std::vector<std::pair<std::size_t, std::string>> fixed;  // NAME=VALUE: input, text as given
   std::string plot;                                        // --plot FILE.svg
   std::string plot_x;  // --plot-x COLUMN (tables only; empty: the row number)
+  std::optional<Solve> solve;
 };
 
 // The options of a study, or nothing when the request is empty. A usage error sets

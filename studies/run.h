@@ -14,6 +14,8 @@ namespace studies {
 
 int RunTable(const console::Calculator& calculator, const StudyOptions& options, const ComputeCase& compute,
              int out_fd, const Messages& messages);
+int RunSolve(const console::Calculator& calculator, const StudyOptions& options, const ComputeCase& compute,
+             int out_fd, const Messages& messages);
 int RunSweep(const console::Calculator& calculator, const StudyOptions& options, const ComputeCase& compute,
              int out_fd, const Messages& messages);
 

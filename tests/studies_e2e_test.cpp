@@ -13,13 +13,18 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "cells.h"
+#include "loadcalc.h"
+#include "sccalc.h"
 #include "support/dialogue.h"
 #include "support/process.h"
 #include "table.h"
@@ -800,6 +805,164 @@ TEST_F(TempDir, TheResultsTakeTheTablesDecimalSeparator) {
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(std::vector<std::string>(rows[1].begin() + 4, rows[1].end()),
             std::vector<std::string>(rows[2].begin() + 4, rows[2].end()));
+}
+
+// ---- The boundary --------------------------------------------------------
+
+// Where U (or another result) crosses the limit, by trying every single value
+// from `from` to `to` with the dialogue's own pass: each value on the other side
+// of the limit from the value before it.
+std::vector<float> BruteForceCrossings(const std::function<std::optional<float>(float)>& result, float from,
+                                       float to, float limit) {
+  std::vector<float> crossings;
+  std::optional<bool> side;
+  for (float x = from;; x = std::nextafter(x, to)) {
+    std::optional<float> v = result(x);
+    std::optional<bool> s = v ? std::optional<bool>(*v >= limit) : std::nullopt;
+    if (s && side && *s != *side) crossings.push_back(x);
+    side = s;
+    if (x == to) break;
+  }
+  return crossings;
+}
+
+TEST(Solve, TheBoundaryIsTheFirstSingleValueAcrossTheLimit) {
+  sccalc::CaseRunner sc;
+  loadcalc::CaseRunner load;
+  auto sc_u = [&](float s, float r, float i) {
+    return [&, s, r, i](float a) -> std::optional<float> {
+      sccalc::CaseOutcome o = sc.Run({s, r, i, a});
+      return o.ok ? std::optional<float>(o.results.U) : std::nullopt;
+    };
+  };
+  struct Case {
+    const char* what;
+    const Calculator* calc;
+    std::vector<std::string> args;
+    std::function<std::optional<float>(float)> result;
+    float from, to, limit;
+  };
+  const Case cases[] = {
+      {"U falls with A",
+       &kShortCircuit,
+       {"--solve", "A=553:555", "--limit", "U=250", "S=0.01", "R=10", "I=1000"},
+       sc_u(0.01f, 10, 1000),
+       553,
+       555,
+       250},
+      {"from the far end",
+       &kShortCircuit,
+       {"--solve", "A=555:553", "--limit", "u=250", "S=0.01", "R=10", "I=1000"},
+       sc_u(0.01f, 10, 1000),
+       555,
+       553,
+       250},
+      {"U rises with R, load mode",
+       &kLoad,
+       {"--solve", "R=2.49:2.5", "--limit", "U=250", "S=0.01", "A=50", "L=25", "N=5", "P=2"},
+       [&](float r) -> std::optional<float> {
+         loadcalc::CaseOutcome o = load.Run({0.01f, r, 25, 5, 2, 50});
+         return o.ok ? std::optional<float>(o.results.U) : std::nullopt;
+       },
+       2.49f,
+       2.5f,
+       250},
+      {"K, a result that is no voltage",
+       &kLoad,
+       {"--solve", "R=39.99:40.01", "--limit", "K=0.5", "S=0.01", "A=50", "L=25", "N=5", "P=2"},
+       [&](float r) -> std::optional<float> {
+         loadcalc::CaseOutcome o = load.Run({0.01f, r, 25, 5, 2, 50});
+         return o.ok ? std::optional<float>(o.results.K) : std::nullopt;
+       },
+       39.99f,
+       40.01f,
+       0.5f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<float> expected = BruteForceCrossings(c.result, c.from, c.to, c.limit);
+    ASSERT_EQ(expected.size(), 1u);
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin(), c.calc->path);
+    PipedOptions o;
+    o.argv = args;
+    o.env = kUtf8;
+    PipedResult r = RunPiped(o);
+    ASSERT_EQ(r.status, ExitStatus::Exited(0)) << r;
+    std::vector<Row> rows = ParseTable(r.out);
+    ASSERT_EQ(rows.size(), 2u) << r.out;
+    const std::string name = c.args[1].substr(0, 1);
+    const std::size_t column = std::find(rows[0].begin(), rows[0].end(), name) - rows[0].begin();
+    ASSERT_LT(column, rows[1].size());
+    const std::string& text = rows[1][column];
+    EXPECT_EQ(std::strtof(text.c_str(), nullptr), expected[0]) << text << " reads back as the boundary";
+    EXPECT_LE(text.size(), 11u) << "at most 9 digits: " << text;
+    // The row's results are those of the boundary, in the dialogue's form.
+    std::optional<float> at = c.result(expected[0]);
+    ASSERT_TRUE(at);
+    const std::string limit_name = c.args[3].substr(0, c.args[3].find('='));
+    const std::string upper = limit_name == "u" ? "U" : limit_name;
+    const std::size_t result_column = std::find(rows[0].begin(), rows[0].end(), upper) - rows[0].begin();
+    ASSERT_LT(result_column, rows[1].size());
+    EXPECT_EQ(rows[1][result_column], studies::NumberCell(*at, '.'));
+  }
+}
+
+TEST(Solve, EveryCrossingOverAWideRangeAndTheRangesWithout) {
+  // U over R rises and falls again: two crossings, on a logarithmic scale of
+  // samples from 0.1 to 100.
+  PipedOptions o;
+  o.env = kUtf8;
+  o.argv = {LOADCALC_PATH, "--solve", "R=0.1:100", "--limit", "U=250",
+            "S=0.01",      "A=50",    "L=25",      "N=5",     "P=2"};
+  PipedResult r = RunPiped(o);
+  ASSERT_EQ(r.status, ExitStatus::Exited(0)) << r;
+  std::vector<Row> rows = ParseTable(r.out);
+  ASSERT_EQ(rows.size(), 3u) << r.out;
+  loadcalc::CaseRunner load;
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    const float b = std::strtof(rows[i][1].c_str(), nullptr);
+    const float before = std::nextafter(b, 0.1f);
+    const bool side = load.Run({0.01f, b, 25, 5, 2, 50}).results.U >= 250;
+    EXPECT_NE(load.Run({0.01f, before, 25, 5, 2, 50}).results.U >= 250, side) << rows[i][1];
+  }
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{SCCALC_PATH, "--solve", "A=1:1000", "--limit", "U=250", "S=0.01", "R=1", "I=100"},
+       1,
+       "sccalc: U stays below 250 from A=1 to A=1000\n"},
+      {{SCCALC_PATH, "--solve", "A=1:10", "--limit", "M=0", "S=0.01", "R=1", "I=100"},
+       1,
+       "sccalc: M stays at or above 0 from A=1 to A=10\n"},
+      {{SCCALC_PATH, "--solve", "S=-1:0", "--limit", "U=250", "A=1", "R=1", "I=100"},
+       1,
+       "sccalc: every case faults from S=-1 to S=0\n"},
+      {{SCCALC_PATH, "--solve", "A=1:10", "--limit", "U1=250", "S=0.01", "R=1", "I=100"},
+       2,
+       "sccalc: --limit U1=250: RESULT is one of the results of every pass (M U); see 'sccalc --help'\n"},
+      {{SCCALC_PATH, "--solve", "A=1:10", "S=0.01", "R=1", "I=100"},
+       2,
+       "sccalc: --solve needs --limit RESULT=VALUE; see 'sccalc --help'\n"},
+      {{SCCALC_PATH, "--solve", "A=1:1", "--limit", "U=1", "S=0.01", "R=1", "I=100"},
+       2,
+       "sccalc: --solve A: the range is empty; see 'sccalc --help'\n"},
+      {{SCCALC_PATH, "--solve", "A=1:10", "--limit", "U=1", "S=0.01", "R=1"},
+       2,
+       "sccalc: --solve needs I=VALUE; see 'sccalc --help'\n"},
+      {{SCCALC_PATH, "--limit", "U=1", "--sweep", "A=1:2:1", "S=0.01", "R=1", "I=1"},
+       2,
+       "sccalc: --limit goes with --solve; see 'sccalc --help'\n"},
+  };
+  for (const Case& c : cases) {
+    o.argv = c.args;
+    r = RunPiped(o);
+    EXPECT_EQ(r.status, ExitStatus::Exited(c.status)) << r;
+    EXPECT_EQ(r.err, c.err);
+  }
 }
 
 // ---- Streams -------------------------------------------------------------
