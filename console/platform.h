@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 #include "cp866.h"
@@ -97,9 +98,15 @@ struct WindowSize {
 // standard output is no terminal), 80 x 25 when it cannot be read.
 WindowSize ConsoleSize();
 
-// Writes everything; a failure (closed pipe, full disk) is ignored: output never
-// fails towards the dialogue.
-void Write(Channel channel, std::string_view bytes);
+// Writes everything. A failure (closed pipe, full disk) never stops the dialogue;
+// the caller tells whether it is to be reported.
+// How a write ended: whole, with its reader gone (a closed pipe), or failed.
+enum class WriteOutcome { Written, ReaderGone, Failed };
+WriteOutcome Write(Channel channel, std::string_view bytes);
+// The system's words for the failure of the last write that Failed.
+std::string LastWriteFailure();
+// Writes a message to standard error, as it stands.
+void WriteError(std::string_view text);
 
 // Waits at most `timeout_ms` (-1: without limit) for bytes and reads what is there,
 // up to `capacity`. Returns the count, 0 at the end of input, -1 on a timeout; with

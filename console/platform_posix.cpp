@@ -82,9 +82,6 @@ escapes::TerminalState PublishedState() {
   return s;
 }
 
-// Writes everything (files.h); a failure gives up.
-void WriteRaw(int fd, const char* data, std::size_t size) { WriteAll(fd, data, size); }
-
 // What the terminal can take now, without waiting for it.
 void WriteWithoutWaiting(int fd, const char* data, std::size_t size) {
   const int nonblocking = g_screen_nonblocking_fd;
@@ -356,7 +353,20 @@ WindowSize ConsoleSize() {
   return {80, 25};
 }
 
-void Write(Channel channel, std::string_view bytes) { WriteRaw(Fd(channel), bytes.data(), bytes.size()); }
+namespace {
+int g_write_error = 0;  // errno of the last write that failed
+}  // namespace
+
+WriteOutcome Write(Channel channel, std::string_view bytes) {
+  if (WriteAll(Fd(channel), bytes)) return WriteOutcome::Written;
+  if (errno == EPIPE) return WriteOutcome::ReaderGone;
+  g_write_error = errno;
+  return WriteOutcome::Failed;
+}
+
+std::string LastWriteFailure() { return std::strerror(g_write_error); }
+
+void WriteError(std::string_view text) { WriteAll(STDERR_FILENO, text); }
 
 long Read(Channel channel, char* buffer, std::size_t capacity, int timeout_ms, bool wake_on_signal) {
   int fd = Fd(channel);

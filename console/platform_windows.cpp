@@ -420,19 +420,47 @@ WindowSize ConsoleSize() {
   return {g_width, g_height};
 }
 
-void Write(Channel channel, std::string_view bytes) {
+namespace {
+DWORD g_write_error = 0;  // GetLastError() of the last write that failed
+}  // namespace
+
+WriteOutcome Write(Channel channel, std::string_view bytes) {
   if (channel == Channel::Console ||
       (channel == Channel::Output && g_console_out != INVALID_HANDLE_VALUE && IsConsole(Channel::Output))) {
     if (g_console_out != INVALID_HANDLE_VALUE) WriteScreen(bytes);
-    return;
+    return WriteOutcome::Written;
   }
   HANDLE h = StdHandle(channel);
   while (!bytes.empty()) {
     DWORD n = 0;
     DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1 << 20));
-    if (!::WriteFile(h, bytes.data(), want, &n, nullptr) || n == 0) return;
+    if (!::WriteFile(h, bytes.data(), want, &n, nullptr) || n == 0) {
+      const DWORD error = n == 0 && ::GetLastError() == ERROR_SUCCESS ? ERROR_WRITE_FAULT : ::GetLastError();
+      if (error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE) return WriteOutcome::ReaderGone;
+      g_write_error = error;
+      return WriteOutcome::Failed;
+    }
     bytes.remove_prefix(n);
   }
+  return WriteOutcome::Written;
+}
+
+std::string LastWriteFailure() {
+  char text[256];
+  DWORD n =
+      ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, g_write_error,
+                       MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), text, sizeof text, nullptr);
+  while (n > 0 && (text[n - 1] == '\r' || text[n - 1] == '\n' || text[n - 1] == ' ' || text[n - 1] == '.'))
+    --n;
+  if (n == 0) return "error " + std::to_string(g_write_error);
+  return std::string(text, n);
+}
+
+void WriteError(std::string_view text) {
+  HANDLE h = ::GetStdHandle(STD_ERROR_HANDLE);
+  DWORD n = 0;
+  if (h != INVALID_HANDLE_VALUE && h != nullptr)
+    ::WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &n, nullptr);
 }
 
 // No signals stop or resize the program on Windows: the console's window keeps its

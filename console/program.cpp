@@ -14,10 +14,15 @@ using platform::Channel;
 class ChannelSink final : public ByteSink {
  public:
   explicit ChannelSink(Channel channel) : channel_(channel) {}
-  void Write(std::string_view bytes) override { platform::Write(channel_, bytes); }
+  void Write(std::string_view bytes) override {
+    if (platform::Write(channel_, bytes) == platform::WriteOutcome::Failed && failure_.empty())
+      failure_ = platform::LastWriteFailure();
+  }
+  std::string Failure() const override { return failure_; }
 
  private:
   Channel channel_;
+  std::string failure_;
 };
 
 class ChannelSource final : public ByteSource {

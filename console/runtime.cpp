@@ -238,6 +238,14 @@ void Console::RestoreScreen() {
   platform::WithdrawScreen();
 }
 
+std::string Console::ProgramName() const {
+  std::string name(module_name_, 8);
+  name.erase(name.find_last_not_of(' ') + 1);
+  for (char& c : name)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return name;
+}
+
 // ---- Number entry --------------------------------------------------------
 
 float Console::InputNumber(const Text& prompt) {
@@ -418,6 +426,12 @@ void ProgramEnding::Finish(Console& console, const RunEnd& end) {
   console.Flush();
   console.RestoreScreen();
   platform::CloseConsole();
+  // The run went on as if its output had been written; a script learns otherwise.
+  if (const std::string failure = console.OutputFailure(); !failure.empty()) {
+    platform::WriteError(console.ProgramName() + ": standard output: " + failure +
+                         std::string(platform::StreamLineEnd()));
+    std::_Exit(1);
+  }
   std::_Exit(end.status);
 }
 

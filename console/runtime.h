@@ -32,6 +32,9 @@ class ByteSink {
  public:
   virtual ~ByteSink() = default;
   virtual void Write(std::string_view bytes) = 0;
+  // Why the bytes could not all be written, for the end of the run to report: the
+  // first such failure, or empty. A reader that chose to stop is none.
+  virtual std::string Failure() const { return {}; }
 };
 
 // Where stream input comes from. Read as the platform reads: the count, 0 at the
@@ -195,6 +198,11 @@ class Console {
   void Flush(bool act_on_signals = true);
   // Flushes when a lot is buffered, so that a long batch keeps little in memory.
   void FlushIfLarge();
+
+  // Why the stream output could not all be written; empty when it was.
+  std::string OutputFailure() const { return stream_sink_ ? stream_sink_->Failure() : std::string(); }
+  // The program's name, as its messages begin: the module name in small letters.
+  std::string ProgramName() const;
 
   // The terminal's screen, or null: what the keyboard's entries are echoed on.
   Screen* screen() { return screen_ ? &screen_->screen : nullptr; }

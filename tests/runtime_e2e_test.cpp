@@ -13,8 +13,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <regex>
 #include <set>
@@ -1157,14 +1159,17 @@ TEST(BrokenOutput, AClosedPipeDoesNotEndTheRun) {
             ExitStatus::Exited(0));
 }
 
-TEST(BrokenOutput, AFullDiskDoesNotEndTheRun) {
+// A full disk does not end the run either; but its end says so, once, and the
+// status is 1, so that a script can tell its result file is not whole.
+TEST(BrokenOutput, AFullDiskDoesNotEndTheRunButIsReported) {
   if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
   PipedOptions o;
   o.argv = ProbeArgv({"TL:first", "INPUT:a ", "INPUT:b ", "TL:last"});
   o.input.bytes = "5\n7\n";
   o.stdout_file = "/dev/full";
   PipedResult r = RunPiped(o);
-  EXPECT_EQ(r.status, ExitStatus::Exited(0)) << r;
+  EXPECT_EQ(r.status, ExitStatus::Exited(1)) << r;
+  EXPECT_EQ(r.err, std::string("probe: standard output: ") + std::strerror(ENOSPC) + "\n");
 }
 
 // ---- Cursor sequences of the terminal kinds -----------------------------------

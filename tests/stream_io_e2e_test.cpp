@@ -6,7 +6,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -149,8 +151,9 @@ TEST(NonBlockingOutput, EveryByteReachesASlowReader) {
   EXPECT_TRUE(p.output() == all) << "output of " << p.output().size() << " bytes, expected " << all.size();
 }
 
-// A destination that fails for real: the run goes on to its end and its status,
-// as if the output had been written.
+// A destination that fails for real: the run goes on to its end as if the output
+// had been written, and then exits with status 1. A reader that stopped reading
+// chose to: that run ends as it would have.
 TEST(FailingOutput, FullDevice) {
   int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
   if (full < 0) GTEST_SKIP() << "no /dev/full here";
@@ -159,7 +162,29 @@ TEST(FailingOutput, FullDevice) {
   close(full);
   ASSERT_TRUE(p.Write(Passes(200)));
   p.CloseInput();
-  EXPECT_EQ(p.WaitForExit(), ExitStatus::Exited(0));
+  EXPECT_EQ(p.WaitForExit(), ExitStatus::Exited(1));
+}
+
+// The end reports the failure in one line on standard error, whatever the number of
+// writes that failed, after a normal end, a break and a fatal error alike.
+TEST(FailingOutput, OneLineOnStandardError) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full here";
+  const std::string pass = "0.01\n10\n1000\n100\n";
+  const std::string many = [&] {
+    std::string passes;
+    for (int i = 0; i < 2000; ++i) passes += pass + "1\n";
+    return passes;
+  }();
+  for (const std::string& input :
+       {many + pass + "0\n", pass + "1\n0.01\x03", pass + "1\n0\n10\n1000\n100\n"}) {
+    PipedOptions o;
+    o.argv = {SCCALC_PATH};
+    o.input.bytes = input;
+    o.stdout_file = "/dev/full";
+    PipedResult r = RunPiped(o);
+    EXPECT_EQ(r.status, ExitStatus::Exited(1)) << r;
+    EXPECT_EQ(r.err, std::string("sccalc: standard output: ") + std::strerror(ENOSPC) + "\n") << r;
+  }
 }
 
 TEST(FailingOutput, ReaderGone) {
