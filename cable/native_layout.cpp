@@ -1,5 +1,6 @@
 #include "native_layout.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace cable {
@@ -10,7 +11,8 @@ namespace {
 Need NeedOf(const ControlSpec& control, const FontMeasures& font, int text_width, int widest_result,
             int indent) {
   switch (control.kind) {
-    case ControlKind::Caption: return {control.place, text_width, font.text_height};
+    // The pixel it yields to its box included.
+    case ControlKind::Caption: return {control.place, text_width + 1, font.text_height};
     case ControlKind::Entry:
       // Its text scrolls sideways: a few characters wide, a line and its edges high.
       return {control.place, 2 * font.edge + 4 * font.average_width, font.text_height + 2 * font.edge + 2};
@@ -38,6 +40,14 @@ NativeLayout LayOutNative(const FontMeasures& font, std::span<const int, kNative
   layout.scale = FitScale(needs, MinimumScaleAt(font.dpi));
   for (std::size_t i = 0; i < kNativeControls.size(); ++i) {
     layout.places[i] = ToPixels(kNativeControls[i].place, layout.scale);
+  }
+  // A caption overlaps the box after it by 15 twips; native controls paint their
+  // background whole, so the caption ends where the box begins and leaves the
+  // box's frame whole.
+  for (std::size_t i = 0; i + 1 < kNativeControls.size(); ++i) {
+    if (kNativeControls[i].kind != ControlKind::Caption) continue;
+    PixelRect& caption = layout.places[i];
+    caption.width = std::min(caption.width, layout.places[i + 1].x - caption.x);
   }
   layout.client = ToPixels(place::kForm1, layout.scale);
   return layout;

@@ -159,9 +159,10 @@ bool Win32Form1::CreateControls() {
         break;
       case ControlKind::Output:
         // Read-only edit fields: the text can be selected and copied, and a screen
-        // reader reads it; not in the Tab order.
+        // reader reads it; not in the Tab order. Each in a frame of its own, below
+        // it, so that its line stands in the middle of the box as on Linux.
         control_class = L"EDIT";
-        style |= WS_BORDER | ES_READONLY | ES_AUTOHSCROLL;
+        style |= ES_READONLY | ES_AUTOHSCROLL;
         break;
     }
     const std::wstring text = Wide(spec.text);
@@ -169,6 +170,12 @@ bool Win32Form1::CreateControls() {
                                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFirstControlId + i)),
                                      instance_, nullptr);
     if (!controls_[i]) return false;
+    if (spec.kind == ControlKind::Output) {
+      frames_[i] =
+          ::CreateWindowExW(0, L"STATIC", nullptr, WS_CHILD | WS_VISIBLE | WS_BORDER | WS_CLIPSIBLINGS, 0, 0,
+                            0, 0, hwnd_, nullptr, instance_, nullptr);
+      if (!frames_[i]) return false;
+    }
   }
 
   // The reason a refused entry gives, shown when the pointer rests on the box.
@@ -239,11 +246,20 @@ void Win32Form1::PlaceControls(UINT dpi, const RECT* position) {
   for (std::size_t i = 0; i < kNativeControls.size(); ++i) {
     const PixelRect& place = layout_.places[i];
     ::SendMessageW(Control(i), WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-    ::SetWindowPos(Control(i), nullptr, place.x, place.y, place.width, place.height,
-                   SWP_NOZORDER | SWP_NOACTIVATE);
-    if (kNativeControls[i].kind == ControlKind::Output) {
+    if (frames_[i]) {
+      // The frame at the box's place, the line of text inside it in the middle.
+      ::SetWindowPos(frames_[i], nullptr, place.x, place.y, place.width, place.height,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+      const int inside = place.height - 2 * measures.border;
+      const int line = std::min(measures.text_height, inside);
+      ::SetWindowPos(Control(i), nullptr, place.x + measures.border,
+                     place.y + measures.border + (inside - line) / 2, place.width - 2 * measures.border, line,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
       ::SendMessageW(Control(i), EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN,
                      MAKELPARAM(layout_.indent, layout_.indent));
+    } else {
+      ::SetWindowPos(Control(i), nullptr, place.x, place.y, place.width, place.height,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
     }
   }
   if (tooltip_) ::SendMessageW(tooltip_, TTM_SETMAXTIPWIDTH, 0, 40 * measures.average_width);
@@ -353,7 +369,9 @@ LRESULT Win32Form1::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
 }
 
 HBRUSH Win32Form1::ColourControl(HWND control, HDC dc) {
-  const int position = PositionOf(control);
+  const auto frame = std::find(frames_.begin(), frames_.end(), control);
+  const int position =
+      control && frame != frames_.end() ? static_cast<int>(frame - frames_.begin()) : PositionOf(control);
   if (position < 0) return nullptr;
   const ControlSpec& spec = kNativeControls[static_cast<std::size_t>(position)];
   switch (spec.kind) {

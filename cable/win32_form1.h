@@ -56,6 +56,8 @@ class Win32Form1 {
   HICON icon_big_ = nullptr;
   HICON icon_small_ = nullptr;
   std::array<HWND, kNativeControls.size()> controls_{};
+  // The frame of each output box, at the box's position; null for the others.
+  std::array<HWND, kNativeControls.size()> frames_{};
   Calculator calculator_{"."};
   NativeLayout layout_;
   // The control that had the focus when the window was last deactivated.

@@ -64,7 +64,9 @@ TEST_P(LayOutNativeTest, EveryTextShowsWholeAndNeverSmallerThanTheQtWindow) {
   for (std::size_t i = 0; i < kNativeControls.size(); ++i) {
     const ControlSpec& control = kNativeControls[i];
     const PixelRect& place = layout.places[i];
-    EXPECT_EQ(place, ToPixels(control.place, layout.scale)) << control.name;
+    if (control.kind != ControlKind::Caption) {
+      EXPECT_EQ(place, ToPixels(control.place, layout.scale)) << control.name;
+    }
     switch (control.kind) {
       case ControlKind::Output:
         EXPECT_GE(place.width, c.widest_result + 2 * layout.indent + 2 * font.border) << control.name;
@@ -75,10 +77,15 @@ TEST_P(LayOutNativeTest, EveryTextShowsWholeAndNeverSmallerThanTheQtWindow) {
         EXPECT_GE(place.width, c.button_text + 2 * font.edge);
         EXPECT_GE(place.height, c.text_height + 2 * font.edge);
         break;
-      case ControlKind::Caption:
+      case ControlKind::Caption: {
         EXPECT_GE(place.width, widths[i]) << control.name;
         EXPECT_GE(place.height, c.text_height) << control.name;
+        // Up to the box it names, not over its frame.
+        const PixelRect& box = layout.places[i + 1];
+        EXPECT_EQ(place.x + place.width, box.x) << control.name;
+        EXPECT_EQ(place.y, box.y) << control.name;
         break;
+      }
     }
   }
   // No larger than the widest result needs: one step of scale less would not do.
