@@ -173,8 +173,9 @@ bool EncodingSink::Write(std::string_view utf8) {
   std::string out;
   if (!started_) {
     started_ = true;
-    if (encoding_ == TextEncoding::kUtf16Le) out = "\xFF\xFE";
-    if (encoding_ == TextEncoding::kUtf16Be) out = "\xFE\xFF";
+    // Appended, not assigned: GCC 12 warns falsely on the assignment of a literal.
+    if (encoding_ == TextEncoding::kUtf16Le) out.append("\xFF\xFE", 2);
+    if (encoding_ == TextEncoding::kUtf16Be) out.append("\xFE\xFF", 2);
   }
   while (!utf8.empty()) {
     std::size_t used = 0;
