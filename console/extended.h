@@ -20,35 +20,19 @@ struct Checked {
   Fault fault;
 };
 
-struct CheckedSingle {
-  float value;  // meaningful only when fault is None
-  Fault fault;
-};
-
 // The x87 control word of extended evaluation: a 64-bit significand, rounding to
 // nearest, every exception masked. The inline steps of the formulas (console) rely
 // on it, so a run sets it once at its start. Returns the word it replaced.
 std::uint16_t SetExtendedControlWord();
 void RestoreControlWord(std::uint16_t word);
 
-// The checked operations: each under its own guard, whatever the control word. None of them ever yields an
-// infinity or a not-a-number. An operand that is not finite never comes from a checked step; it is taken as
-// an invalid operation (Overflow). Faults rank invalid, then division by zero, then overflow.
-Checked CheckedAdd(long double a, long double b);
-Checked CheckedSub(long double a, long double b);
-Checked CheckedMul(long double a, long double b);
-Checked CheckedDiv(long double a, long double b);
+// The logarithm and the power of the formulas' steps, under the control word the
+// run set (SetExtendedControlWord); the x87 flags they raise stay raised. Neither
+// ever yields an infinity or a not-a-number. An operand that is not finite never
+// comes from a checked step; it is taken as an invalid operation (Overflow).
 // Natural logarithm: ln 2 x log2 t; t of zero or below is IllegalFunctionCall.
-Checked CheckedLn(long double t);
-// General power operation b^x by the base-2 method.
-Checked CheckedPow(long double b, long double x);
-// The same two without a guard of their own, for the steps of a run: under the
-// control word the run set (SetExtendedControlWord); the x87 flags they raise
-// stay raised.
 Checked CheckedLnInRun(long double t);
+// General power operation b^x by the base-2 method.
 Checked CheckedPowInRun(long double b, long double x);
-// Store as a single value: round to nearest even; 2^128 - 2^103 or more in magnitude
-// is Overflow; tiny values become subnormal or zero silently.
-CheckedSingle CheckedStore(long double v);
 
 }  // namespace console

@@ -421,6 +421,42 @@ TEST(ScaleDecimal, FastPathMatchesTheExactPath) {
   }
 }
 
+// Exact halfway cases, where only ties to even decide: at the 64-bit rounding of the
+// product (a 65-bit product whose last bit is the half), and at the rounding from 64
+// bits to the double (an exact value whose 54th bit is the half), each once where
+// even lies below and once where it lies above, up and down, on both paths. Each
+// wrong turn at the tie gives the double's other neighbour.
+const ScaleCase kTieCases[] = {
+    // 64 bits: even below, then a tie at 53 that goes down to even as well.
+    {1888946595657u, 10, 0x1.00000005b4834p+74},
+    {199377u, 20, 0x1.07df8e1f9d21cp+84},
+    // 64 bits: even above; the carry makes a tie at 53 that goes up to even.
+    {1888946600119u, 10, 0x1.0000000fd9bd2p+74},
+    {193839u, 20, 0x1.008b353168044p+84},
+    // 53 bits, scaled up: even below, even above.
+    {72057594037929u, 3, 0x1.0000000000042p+56},
+    {72057594037931u, 3, 0x1.00000000000c0p+56},
+    {36893489u, 12, 0x1.0000006340e40p+65},
+    {36893491u, 12, 0x1.0000014c15892p+65},
+    // 53 bits, scaled down (exact quotients): even below, even above.
+    {45035996273704965u, -1, 0x1.0000000000000p+52},
+    {45035996273704975u, -1, 0x1.0000000000002p+52},
+    {1125899906842624125u, -3, 0x1.0000000000000p+50},
+    {1125899906842624375u, -3, 0x1.0000000000002p+50},
+};
+
+TEST(ScaleDecimal, TiesGoToEvenOnBothPaths) {
+  for (const ScaleCase& c : kTieCases) {
+    SCOPED_TRACE(std::to_string(c.digits) + "e" + std::to_string(c.power));
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(ScaleDecimal(c.digits, c.power)),
+              std::bit_cast<std::uint64_t>(c.expected))
+        << "fast path";
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(ScaleDecimalExact(c.digits, c.power)),
+              std::bit_cast<std::uint64_t>(c.expected))
+        << "exact path";
+  }
+}
+
 TEST(ScaleDecimal, BeyondTheRangeOfPowers) {
   for (std::int64_t power : {41, 60, 1000})
     EXPECT_EQ(ScaleDecimalExact(1, power), std::numeric_limits<double>::infinity());

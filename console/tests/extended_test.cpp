@@ -1,6 +1,6 @@
 // Extended evaluation: the faults and their codes, silent underflow, the store,
 // and the logarithm and power by their base-2 method.
-#include "extended.h"
+#include "checked.h"
 
 #include <gtest/gtest.h>
 

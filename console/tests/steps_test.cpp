@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "checked.h"
 #include "console"
 #include "in_process.h"
 
