@@ -213,7 +213,14 @@ class Stream final : public TextOutput {
     *Reserve(1) = static_cast<char>(control::kBell);
     ++size_;
   }
-  void PutEntry(std::string_view line) override { PutText(line); }
+  void PutEntry(std::string_view line) override {
+    // A typed number is ASCII, in the stream its own encoding: copied as it stands.
+    bool ascii = true;
+    for (char c : line) ascii &= static_cast<unsigned char>(c) < 0x80;
+    if (!ascii && encoding_ != Encoding::Cp866) return PutText(line);
+    Append(line);
+    column_ += static_cast<int>(line.size());
+  }
   // The terminal's own echo of a typed line ended the line (a line terminal).
   void LineEndedByTerminal() { column_ = 1; }
 
