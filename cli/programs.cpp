@@ -34,7 +34,7 @@ constexpr Text kConsoleKeys{
 
 // The parameter studies (a table of cases, a sweep, a plot); a sweep's other inputs
 // are operands NAME=VALUE.
-enum ConsoleId : int { kTable = kFirstOwnId, kSweep, kPlot, kPlotX, kSolve, kLimit };
+enum ConsoleId : int { kTable = kFirstOwnId, kSweep, kPlot, kPlotX, kPlotY, kLogX, kLogY, kSolve, kLimit };
 constexpr Option kConsoleOptions[] = {
     kHelpOption,
     kVersionOption,
@@ -58,6 +58,13 @@ constexpr Option kConsoleOptions[] = {
      "--plot-x",
      "COLUMN",
      {"plot a table against COLUMN, not the row", "по оси X таблицы - столбец COLUMN"}},
+    {kPlotY,
+     "",
+     "--plot-y",
+     "LIST",
+     {"the results to plot, such as M or U,U1", "результаты на графике, например M или U,U1"}},
+    {kLogX, "", "--log-x", "", {"a logarithmic axis X", "логарифмическая ось X"}},
+    {kLogY, "", "--log-y", "", {"a logarithmic axis Y", "логарифмическая ось Y"}},
     {kSolve,
      "",
      "--solve",
@@ -177,6 +184,9 @@ studies::StudyRequest StudyRequestOf(const Parsed& parsed) {
       case kSweep: request.push_back({Kind::kSweep, given.value}); break;
       case kPlot: request.push_back({Kind::kPlot, given.value}); break;
       case kPlotX: request.push_back({Kind::kPlotX, given.value}); break;
+      case kPlotY: request.push_back({Kind::kPlotY, given.value}); break;
+      case kLogX: request.push_back({Kind::kLogX, given.value}); break;
+      case kLogY: request.push_back({Kind::kLogY, given.value}); break;
       case kSolve: request.push_back({Kind::kSolve, given.value}); break;
       case kLimit: request.push_back({Kind::kLimit, given.value}); break;
       default: break;

@@ -1,5 +1,7 @@
 #include "options.h"
 
+#include <algorithm>
+
 #include "cells.h"
 #include "messages.h"
 
@@ -14,7 +16,8 @@ struct Given {
   bool any = false, have_table = false;
   std::vector<bool> inputs;
   std::optional<std::string> sweep;
-  std::optional<std::string> solve, limit;
+  std::optional<std::string> solve, limit, plot_y;
+  bool log = false;
 };
 
 bool IsSvgName(std::string_view name) {
@@ -48,6 +51,27 @@ std::optional<std::string> TakeAssignment(const console::Calculator& calculator,
   return std::nullopt;
 }
 
+// --plot-y U,U1: results of the calculator, each once.
+std::optional<std::string> TakePlotY(const console::Calculator& calculator, std::string_view list,
+                                     StudyOptions& o, Language l) {
+  std::string names;
+  for (const console::ResultQuantity& r : calculator.results) AddTo(names, " ", r.name);
+  while (true) {
+    const std::string_view name = list.substr(0, list.find(','));
+    std::optional<std::size_t> found;
+    for (std::size_t i = 0; i < calculator.results.size(); ++i) {
+      if (NormalHeading(calculator, name) == calculator.results[i].name) found = i;
+    }
+    if (!found) {
+      return "--plot-y: " + Quoted(name) + Say(l, " is not a result of ", " - не результат ") +
+             std::string(calculator.program) + " (" + names + ")";
+    }
+    if (std::find(o.plot_y.begin(), o.plot_y.end(), *found) == o.plot_y.end()) o.plot_y.push_back(*found);
+    if (name.size() == list.size()) return std::nullopt;
+    list.remove_prefix(name.size() + 1);
+  }
+}
+
 // One option as given, in the order of the command line: the first fault wins.
 std::optional<std::string> Take(const console::Calculator& calculator, const StudyArgument& a, Given& given,
                                 StudyOptions& o, Language l) {
@@ -79,6 +103,15 @@ std::optional<std::string> Take(const console::Calculator& calculator, const Stu
       }
       o.plot = a.value;
       return std::nullopt;
+    case Kind::kPlotY:
+      if (given.plot_y) return Say(l, "--plot-y is given twice", "--plot-y задан дважды");
+      given.plot_y = a.value;
+      return TakePlotY(calculator, a.value, o, l);
+    case Kind::kLogX:
+    case Kind::kLogY:
+      (a.kind == Kind::kLogX ? o.log_x : o.log_y) = true;
+      given.log = true;
+      return std::nullopt;
     case Kind::kSolve:
       if (given.solve) return Say(l, "--solve is given twice", "--solve задан дважды");
       given.solve = a.value;
@@ -106,20 +139,23 @@ std::optional<std::string> CheckTogether(const Given& given, const StudyOptions&
       return Say(l, "--solve does not yet go with --table", "--solve пока не задаётся вместе с --table");
     if (!given.limit)
       return Say(l, "--solve needs --limit RESULT=VALUE", "для --solve нужен --limit РЕЗУЛЬТАТ=ЗНАЧЕНИЕ");
-    if (!o.plot.empty() || !o.plot_x.empty())
+    if (!o.plot.empty() || !o.plot_x.empty() || given.plot_y || given.log)
       return Say(l, "--solve draws no plot", "--solve не рисует график");
     return std::nullopt;
   }
   if (given.have_table && given.sweep)
     return Say(l, "--table and --sweep do not go together", "--table и --sweep несовместимы");
   if (!given.have_table && !given.sweep) {
-    return o.plot.empty() && o.plot_x.empty()
+    return o.plot.empty() && o.plot_x.empty() && !given.plot_y && !given.log
                ? Say(l, "NAME=VALUE goes with --sweep", "ИМЯ=ЗНАЧЕНИЕ задаётся только с --sweep")
                : Say(l, "--plot goes with --table or --sweep",
                      "--plot задаётся только с --table или --sweep");
   }
   if (!o.plot_x.empty() && o.plot.empty())
     return Say(l, "--plot-x goes with --plot", "--plot-x задаётся только с --plot");
+  if ((given.plot_y || given.log) && o.plot.empty())
+    return Say(l, "--plot-y, --log-x and --log-y go with --plot",
+               "--plot-y, --log-x и --log-y задаются только с --plot");
   if (given.have_table && !o.fixed.empty()) {
     return Say(l, "NAME=VALUE goes with --sweep; a table gives the inputs in its columns",
                "ИМЯ=ЗНАЧЕНИЕ задаётся только с --sweep; таблица даёт исходные данные в столбцах");

@@ -34,7 +34,9 @@ struct StudyOptions {
   std::size_t swept = 0;                                   // the input the sweep steps
   std::vector<std::pair<std::size_t, std::string>> fixed;  // NAME=VALUE: input, text as given
   std::string plot;                                        // --plot FILE.svg
-  std::string plot_x;  // --plot-x COLUMN (tables only; empty: the row number)
+  std::string plot_x;               // --plot-x COLUMN (tables only; empty: the row number)
+  std::vector<std::size_t> plot_y;  // --plot-y LIST: results; empty: the voltages
+  bool log_x = false, log_y = false;
   std::optional<Solve> solve;
 };
 

@@ -17,13 +17,17 @@ constexpr double kLeft = 90, kRight = 870, kTop = 78, kBottom = 486;
 constexpr const char* kFont = "DejaVu Sans, Liberation Sans, Arial, Helvetica, sans-serif";
 constexpr const char* kLimitColour = "#c0392b";
 
-// How the curves are drawn, in their order; the style of the last serves the rest.
+// How the curves are drawn: a colour and a dash pattern each, taken in turn.
 struct Style {
   const char* colour;
   const char* dash;  // stroke-dasharray, or empty
 };
-constexpr Style kStyles[] = {{"#1f4e9c", ""}, {"#d9711c", "9 4"}, {"#2e8b3a", "3 3"}};
-const Style& StyleOf(std::size_t curve) { return kStyles[std::min(curve, std::size(kStyles) - 1)]; }
+constexpr const char* kColours[] = {"#1f4e9c", "#d9711c", "#2e8b3a", "#8e44ad",
+                                    "#b8860b", "#17a2b8", "#5d4037", "#e84393"};
+constexpr const char* kDashes[] = {"", "9 4", "3 3", "12 3 3 3"};
+Style StyleOf(const PlotCurve& c) {
+  return {kColours[c.colour % std::size(kColours)], kDashes[c.dash % std::size(kDashes)]};
+}
 
 std::string Escape(const std::string& s) {
   std::string out;
@@ -85,17 +89,66 @@ Ticks RoundTicks(double lo, double hi, int target_count) {
   return t;
 }
 
+std::vector<LogTick> LogTicks(double lo, double hi, char decimal) {
+  auto e0 = static_cast<int>(std::floor(std::log10(lo) + 1e-6));
+  auto e1 = static_cast<int>(std::ceil(std::log10(hi) - 1e-6));
+  if (e1 <= e0) e1 = e0 + 1;
+  const bool between = e1 - e0 <= 4;
+  std::vector<LogTick> ticks;
+  for (int e = e0; e <= e1; ++e) {
+    for (int m : {1, 2, 5}) {
+      if (m != 1 && (!between || e == e1)) continue;
+      std::string label = DecimalText({m, e});
+      for (char& ch : label) {
+        if (ch == '.') ch = decimal;
+      }
+      ticks.push_back({m * std::pow(10.0, e), label});
+    }
+  }
+  return ticks;
+}
+
 namespace {
+
+// One axis: its ticks and where a value lies along it, from 0 to 1.
+struct Axis {
+  bool log = false;
+  double lo = 0, hi = 1;  // the ends of the axis
+  std::vector<LogTick> ticks;
+  double At(double v) const {
+    return log ? (std::log10(v) - std::log10(lo)) / (std::log10(hi) - std::log10(lo)) : (v - lo) / (hi - lo);
+  }
+  bool Shows(double v) const { return !log || v > 0; }
+};
+
+Axis LinearAxis(double lo, double hi, int target_count, char decimal) {
+  const Ticks t = RoundTicks(lo, hi, target_count);
+  Axis a;
+  a.lo = t.lo();
+  a.hi = t.hi();
+  for (long k = t.first; k <= t.last; ++k) a.ticks.push_back({t.Value(k), t.Label(k, decimal)});
+  return a;
+}
+
+Axis LogAxis(double lo, double hi, char decimal) {
+  Axis a;
+  a.log = true;
+  if (!(lo > 0)) lo = 1, hi = std::max(hi, 10.0);
+  a.ticks = LogTicks(lo, hi, decimal);
+  a.lo = a.ticks.front().value;
+  a.hi = a.ticks.back().value;
+  return a;
+}
 
 // The picture's scales and extent, from the points.
 struct Frame {
-  Ticks xt, yt;
+  Axis x, y;
   double height = 0;
   double legend_top = 0;
   std::vector<bool> has;  // which curves have a value somewhere
   bool any_fault = false;
-  double px(double x) const { return kLeft + (x - xt.lo()) / (xt.hi() - xt.lo()) * (kRight - kLeft); }
-  double py(double y) const { return kBottom - (y - yt.lo()) / (yt.hi() - yt.lo()) * (kBottom - kTop); }
+  double px(double v) const { return kLeft + x.At(v) * (kRight - kLeft); }
+  double py(double v) const { return kBottom - y.At(v) * (kBottom - kTop); }
 };
 
 // The legend's entries: the first curve, the others that have a value, the limit
@@ -107,8 +160,8 @@ struct Entry {
 std::vector<Entry> LegendEntries(const PlotText& text, const Frame& f) {
   std::vector<Entry> entries;
   for (std::size_t c = 0; c < text.curves.size(); ++c) {
-    if (c == 0 || f.has[c])
-      entries.push_back({text.curves[c].legend, StyleOf(c).colour, StyleOf(c).dash, false});
+    const Style style = StyleOf(text.curves[c]);
+    if (c == 0 || f.has[c]) entries.push_back({text.curves[c].legend, style.colour, style.dash, false});
   }
   if (text.limit) entries.push_back({text.limit_legend, kLimitColour, "6 4", false});
   if (f.any_fault) entries.push_back({"расчёт завершён ошибкой", kLimitColour, "", true});
@@ -117,30 +170,39 @@ std::vector<Entry> LegendEntries(const PlotText& text, const Frame& f) {
 
 Frame Layout(const std::vector<PlotPoint>& points, const PlotText& text) {
   Frame f;
+  // The ends of the values shown; on a logarithmic axis only those above 0.
   double xlo = 0, xhi = 1;
-  if (!points.empty()) {
-    xlo = points.front().x;
-    xhi = points.back().x;
-  }
-  // The limit and zero are always in view.
-  double ylo = 0, yhi = text.limit ? *text.limit : 0;
-  f.has.assign(text.curves.size(), false);
+  bool any_x = false;
   for (const PlotPoint& p : points) {
-    f.any_fault |= p.fault;
-    for (std::size_t c = 0; c < text.curves.size(); ++c) {
-      if (const auto& v = p.values[c]) {
-        f.has[c] = true;
-        ylo = std::min(ylo, static_cast<double>(*v));
-        yhi = std::max(yhi, static_cast<double>(*v));
-      }
+    if (text.log_x && !(p.x > 0)) continue;
+    xlo = any_x ? std::min(xlo, p.x) : p.x;
+    xhi = any_x ? std::max(xhi, p.x) : p.x;
+    any_x = true;
+  }
+  // The limit and, on a linear axis, zero are always in view.
+  double ylo = 0, yhi = text.limit ? *text.limit : 0;
+  bool any_y = text.limit.has_value();
+  if (text.log_y) ylo = yhi;
+  f.has.assign(text.curves.size(), false);
+  for (const PlotPoint& p : points) f.any_fault |= p.fault;
+  for (std::size_t c = 0; c < text.curves.size(); ++c) {
+    const PlotCurve& curve = text.curves[c];
+    for (const PlotPoint& p : points) {
+      const auto& v = p.values[curve.value];
+      if (p.family != curve.family || !v || (text.log_y && !(*v > 0))) continue;
+      f.has[c] = true;
+      ylo = any_y ? std::min(ylo, static_cast<double>(*v)) : *v;
+      yhi = any_y ? std::max(yhi, static_cast<double>(*v)) : *v;
+      any_y = true;
     }
   }
+  if (!text.log_y) ylo = std::min(ylo, 0.0), yhi = std::max(yhi, 0.0);
   // The legend's rows, below the axis label, decide the height.
   const auto entries_count = static_cast<int>(LegendEntries(text, f).size());
   f.legend_top = kBottom + 72;
   f.height = f.legend_top + 20.0 * ((entries_count + 1) / 2 - 1) + 16;
-  f.xt = RoundTicks(xlo, xhi, 8);
-  f.yt = RoundTicks(ylo, yhi * 1.04, 9);
+  f.x = text.log_x ? LogAxis(xlo, xhi, text.decimal) : LinearAxis(xlo, xhi, 8, text.decimal);
+  f.y = text.log_y ? LogAxis(ylo, yhi, text.decimal) : LinearAxis(ylo, yhi * 1.04, 9, text.decimal);
   return f;
 }
 
@@ -158,28 +220,24 @@ void AddHead(std::string& svg, const PlotText& text, const Frame& f) {
 }
 
 void AddAxes(std::string& svg, const PlotText& text, const Frame& f) {
-  const Ticks& xt = f.xt;
-  const Ticks& yt = f.yt;
   svg += "<g id=\"grid\" stroke=\"#dddddd\" stroke-width=\"1\">\n";
-  for (long k = xt.first; k <= xt.last; ++k) {
-    svg += "<line x1=\"" + Num(f.px(xt.Value(k))) + "\" y1=\"" + Num(kTop) + "\" x2=\"" +
-           Num(f.px(xt.Value(k))) + "\" y2=\"" + Num(kBottom) + "\"/>\n";
+  for (const LogTick& t : f.x.ticks) {
+    svg += "<line x1=\"" + Num(f.px(t.value)) + "\" y1=\"" + Num(kTop) + "\" x2=\"" + Num(f.px(t.value)) +
+           "\" y2=\"" + Num(kBottom) + "\"/>\n";
   }
-  for (long k = yt.first; k <= yt.last; ++k) {
-    svg += "<line x1=\"" + Num(kLeft) + "\" y1=\"" + Num(f.py(yt.Value(k))) + "\" x2=\"" + Num(kRight) +
-           "\" y2=\"" + Num(f.py(yt.Value(k))) + "\"/>\n";
+  for (const LogTick& t : f.y.ticks) {
+    svg += "<line x1=\"" + Num(kLeft) + "\" y1=\"" + Num(f.py(t.value)) + "\" x2=\"" + Num(kRight) +
+           "\" y2=\"" + Num(f.py(t.value)) + "\"/>\n";
   }
   svg += "</g>\n";
   svg += "<g id=\"x-ticks\" font-size=\"12\" text-anchor=\"middle\">\n";
-  for (long k = xt.first; k <= xt.last; ++k) {
-    svg += "<text x=\"" + Num(f.px(xt.Value(k))) + "\" y=\"" + Num(kBottom + 20) + "\">" +
-           xt.Label(k, text.decimal) + "</text>\n";
+  for (const LogTick& t : f.x.ticks) {
+    svg += "<text x=\"" + Num(f.px(t.value)) + "\" y=\"" + Num(kBottom + 20) + "\">" + t.label + "</text>\n";
   }
   svg += "</g>\n";
   svg += "<g id=\"y-ticks\" font-size=\"12\" text-anchor=\"end\">\n";
-  for (long k = yt.first; k <= yt.last; ++k) {
-    svg += "<text x=\"" + Num(kLeft - 8) + "\" y=\"" + Num(f.py(yt.Value(k)) + 4) + "\">" +
-           yt.Label(k, text.decimal) + "</text>\n";
+  for (const LogTick& t : f.y.ticks) {
+    svg += "<text x=\"" + Num(kLeft - 8) + "\" y=\"" + Num(f.py(t.value) + 4) + "\">" + t.label + "</text>\n";
   }
   svg += "</g>\n";
   svg += "<rect id=\"frame\" x=\"" + Num(kLeft) + "\" y=\"" + Num(kTop) + "\" width=\"" +
@@ -194,8 +252,9 @@ void AddAxes(std::string& svg, const PlotText& text, const Frame& f) {
 // One curve: a polyline for each run of values, a dot for a lone one.
 void AddCurve(std::string& svg, const std::vector<PlotPoint>& points, const PlotText& text, const Frame& f,
               std::size_t c) {
-  const Style& style = StyleOf(c);
-  svg += "<g id=\"curve-" + text.curves[c].name + "\" fill=\"none\" stroke=\"" + style.colour +
+  const PlotCurve& curve = text.curves[c];
+  const Style style = StyleOf(curve);
+  svg += "<g id=\"curve-" + curve.name + "\" fill=\"none\" stroke=\"" + style.colour +
          "\" stroke-width=\"2\" stroke-linejoin=\"round\"" +
          (*style.dash ? std::string(" stroke-dasharray=\"") + style.dash + "\"" : std::string()) + ">\n";
   std::string run;
@@ -212,8 +271,9 @@ void AddCurve(std::string& svg, const std::vector<PlotPoint>& points, const Plot
     run_points = 0;
   };
   for (const PlotPoint& p : points) {
-    const auto& v = p.values[c];
-    if (!v || p.fault) {
+    if (p.family != curve.family) continue;
+    const auto& v = p.values[curve.value];
+    if (!v || p.fault || !f.x.Shows(p.x) || !f.y.Shows(*v)) {
       end_run();
       continue;
     }
@@ -242,7 +302,7 @@ void AddData(std::string& svg, const std::vector<PlotPoint>& points, const PlotT
   if (f.any_fault) {
     svg += std::string("<g id=\"faults\" stroke=\"") + kLimitColour + "\" stroke-width=\"1.5\">\n";
     for (const PlotPoint& p : points) {
-      if (!p.fault) continue;
+      if (!p.fault || !f.x.Shows(p.x)) continue;
       double x = f.px(p.x);
       svg += "<line x1=\"" + Num(x - 4) + "\" y1=\"" + Num(kBottom - 12) + "\" x2=\"" + Num(x + 4) +
              "\" y2=\"" + Num(kBottom - 4) + "\"/><line x1=\"" + Num(x - 4) + "\" y1=\"" + Num(kBottom - 4) +

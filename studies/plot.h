@@ -18,12 +18,16 @@ struct PlotPoint {
   // The value of each curve, in the order of PlotText::curves; absent where the
   // row has no such value.
   std::array<std::optional<float>, kMaxCurves> values;
-  bool fault = false;  // the row ended with a fault: a gap in every curve
+  bool fault = false;      // the row ended with a fault: a gap in every curve of its family
+  std::size_t family = 0;  // the curves it is on: those of this family
 };
 
 struct PlotCurve {
   std::string name;    // "U": the curve's id is "curve-U"
   std::string legend;  // "U — кабель без металлической оболочки и брони"
+  std::size_t value = 0;             // which of a point's values it draws
+  std::size_t family = 0;            // which points: those of this family
+  std::size_t colour = 0, dash = 0;  // of the palette and the dash patterns
 };
 
 struct PlotText {
@@ -35,6 +39,7 @@ struct PlotText {
   std::vector<PlotCurve> curves;  // the first is always in the legend, the others when they have a value
   std::optional<float> limit;     // a horizontal line always in view, with its legend
   std::string limit_legend;
+  bool log_x = false, log_y = false;  // logarithmic axes: values not above 0 are not drawn
 };
 
 // Round tick values covering [lo, hi]: multiples of 1, 2 or 5 × 10^exponent.
@@ -48,6 +53,14 @@ struct Ticks {
   std::string Label(long k, char decimal) const;
 };
 Ticks RoundTicks(double lo, double hi, int target_count);
+
+// The ticks of a logarithmic axis covering [lo, hi] (both above 0): the decades,
+// and 2 and 5 between them when there are few.
+struct LogTick {
+  double value;
+  std::string label;
+};
+std::vector<LogTick> LogTicks(double lo, double hi, char decimal);
 
 // The whole picture. Points are drawn in the order of x (rows of equal x in their
 // own order); a point without a value, or a fault, breaks the curve it would be on.

@@ -14,6 +14,9 @@ struct StudyArgument {
     kSweep,   // --sweep NAME=FROM:TO:STEP
     kPlot,    // --plot FILE.svg
     kPlotX,   // --plot-x COLUMN
+    kPlotY,   // --plot-y LIST
+    kLogX,    // --log-x
+    kLogY,    // --log-y
     kSolve,   // --solve NAME=FROM:TO
     kLimit,   // --limit RESULT=VALUE
     kOperand  // an argument that is no option: NAME=VALUE, or a stray word

@@ -24,10 +24,12 @@ void WriteResultHeadings(TableWriter& out, const console::Calculator& calculator
 // The table's results and outcome for one computed case.
 void WriteResults(TableWriter& out, const console::Calculator& calculator, const CaseResult& r, char decimal);
 
-// The results a plot draws: the voltages, against their limit.
-std::vector<std::size_t> PlottedResults(const console::Calculator& calculator);
-// The plot's title, axis of values, curves and limit.
-PlotText PlotTextOf(const console::Calculator& calculator, const std::vector<std::size_t>& plotted);
+// The results a plot draws: those of --plot-y, or the voltages.
+std::vector<std::size_t> PlottedResults(const console::Calculator& calculator, const StudyOptions& options);
+// The plot's title, axis of values, curves, its limit when every curve is a
+// voltage, and its axes' scales.
+PlotText PlotTextOf(const console::Calculator& calculator, const std::vector<std::size_t>& plotted,
+                    const StudyOptions& options);
 PlotPoint PointOf(const std::vector<std::size_t>& plotted, double x, const CaseResult& r);
 
 // "writing the results: ..." with the failed write's errno.

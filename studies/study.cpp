@@ -35,7 +35,8 @@ void WriteResults(TableWriter& out, const console::Calculator& calculator, const
   out.Field(r.fault);
 }
 
-std::vector<std::size_t> PlottedResults(const console::Calculator& calculator) {
+std::vector<std::size_t> PlottedResults(const console::Calculator& calculator, const StudyOptions& options) {
+  if (!options.plot_y.empty()) return options.plot_y;
   std::vector<std::size_t> plotted;
   for (std::size_t i = 0; i < calculator.results.size() && plotted.size() < kMaxCurves; ++i) {
     if (calculator.results[i].voltage) plotted.push_back(i);
@@ -43,20 +44,28 @@ std::vector<std::size_t> PlottedResults(const console::Calculator& calculator) {
   return plotted;
 }
 
-PlotText PlotTextOf(const console::Calculator& calculator, const std::vector<std::size_t>& plotted) {
+PlotText PlotTextOf(const console::Calculator& calculator, const std::vector<std::size_t>& plotted,
+                    const StudyOptions& options) {
   PlotText text;
   text.title = calculator.title;
-  for (std::size_t i : plotted) {
-    const console::ResultQuantity& r = calculator.results[i];
-    text.curves.push_back({std::string(r.name), std::string(r.name) + " — " + std::string(r.label)});
+  bool voltages = !plotted.empty();
+  for (std::size_t c = 0; c < plotted.size(); ++c) {
+    const console::ResultQuantity& r = calculator.results[plotted[c]];
+    text.curves.push_back(
+        {std::string(r.name), std::string(r.name) + " — " + std::string(r.label), c, 0, c, c});
+    voltages &= r.voltage;
+    // The axis names each kind of quantity once, with its unit.
+    std::string title(r.kind);
+    if (!r.unit.empty()) title += ", " + std::string(r.unit);
+    if (text.y_label.find(title) == std::string::npos) AddTo(text.y_label, "; ", title);
   }
-  if (!plotted.empty()) {
-    const console::ResultQuantity& first = calculator.results[plotted.front()];
-    text.y_label = std::string(first.kind);
-    if (!first.unit.empty()) text.y_label += ", " + std::string(first.unit);
+  // The limit belongs on an axis of voltages only.
+  if (voltages) {
+    text.limit = calculator.voltage_limit;
+    text.limit_legend = calculator.limit_label;
   }
-  text.limit = calculator.voltage_limit;
-  text.limit_legend = calculator.limit_label;
+  text.log_x = options.log_x;
+  text.log_y = options.log_y;
   return text;
 }
 

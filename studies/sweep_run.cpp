@@ -47,7 +47,7 @@ int RunSweep(const console::Calculator& calculator, const StudyOptions& options,
   WriteResultHeadings(out, calculator);
   out.EndRecord();
 
-  const std::vector<std::size_t> plotted = PlottedResults(calculator);
+  const std::vector<std::size_t> plotted = PlottedResults(calculator, options);
   std::vector<PlotPoint> points;
   int status = kAllComputed;
   for (std::uint64_t k = 0; k < sweep.count; ++k) {
@@ -71,7 +71,7 @@ int RunSweep(const console::Calculator& calculator, const StudyOptions& options,
   if (!out.Flush()) return FailedResults(messages, out.error());
 
   if (plot_file.open()) {
-    PlotText text = PlotTextOf(calculator, plotted);
+    PlotText text = PlotTextOf(calculator, plotted, options);
     text.subtitle = FixedInputs(calculator, options, texts);
     text.x_label = calculator.inputs[options.swept].label;
     if (!plot_file.Commit(RenderPlot(std::move(points), text)))

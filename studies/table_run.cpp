@@ -233,7 +233,7 @@ int TableRun::Finish(const TableReader& reader, TableWriter& out, int status) {
   if (auto failed = UnclosedQuote(reader)) return *failed;
   if (!out.Flush()) return FailedResults(messages_, out.error());
   if (!plot_file_.open()) return status;
-  PlotText text = PlotTextOf(calculator_, plotted_);
+  PlotText text = PlotTextOf(calculator_, plotted_, options_);
   text.subtitle = PlotSubtitle();
   text.decimal = dialect_.decimal;
   text.x_label = PlotXLabel();
@@ -273,7 +273,7 @@ int TableRun::Run(int out_fd) {
   WriteHeader(out);
 
   inputs_.resize(calculator_.inputs.size());
-  plotted_ = PlottedResults(calculator_);
+  plotted_ = PlottedResults(calculator_, options_);
   int status = kAllComputed;
   for (; have_row; have_row = reader.Next(fields_)) {
     ++row_;

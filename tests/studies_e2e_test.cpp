@@ -610,6 +610,76 @@ TEST_F(TempDir, SweepPlotIsSvgThatRenders) {
   EXPECT_GT(Read(dir_ + "/u.png").size(), 10000u);
 }
 
+TEST_F(TempDir, PlotYChoosesTheCurvesAndTheLimitFollowsTheVoltages) {
+  struct Case {
+    const Calculator* calc;
+    std::vector<std::string> args;
+    std::vector<std::string> curves;  // drawn, in order
+    std::string y_label;
+    bool limit;
+  };
+  const std::vector<std::string> load = {"--sweep", "A=10:1000:10", "S=0.01", "R=10", "L=25", "N=5", "P=2"};
+  auto with = [&](std::vector<std::string> more) {
+    std::vector<std::string> args = load;
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+  };
+  const Case cases[] = {
+      {&kLoad, with({"--plot-y", "M"}), {"M"}, "Взаимная индуктивность, Гн/км", false},
+      {&kLoad, with({"--plot-y", "U,u1"}), {"U", "U1"}, "Опасное напряжение, В", true},
+      {&kLoad, with({"--plot-y=I1"}), {"I1"}, "Ток, А", false},
+      {&kLoad, with({"--plot-y", "K,I"}), {"K", "I"}, "Коэффициент уменьшения K; Ток, А", false},
+      {&kLoad, load, {"U", "U1", "U2"}, "Опасное напряжение, В", true},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--plot", dir_ + "/y.svg"});
+    SCOPED_TRACE(args[args.size() - 3]);
+    PipedResult r = Study(*c.calc, args);
+    ASSERT_EQ(r.status, ExitStatus::Exited(0)) << r;
+    const std::string svg = dir_ + "/y.svg";
+    EXPECT_EQ(Shell("xmllint --noout '" + svg + "' 2>&1"), "");
+    // The curves' ids one by one (xmllint knows XPath 1.0 only).
+    std::string ids;
+    for (std::size_t i = 1; i <= c.curves.size() + 1; ++i) {
+      std::string id =
+          XPath(svg, "string((//*[starts-with(@id,\"curve-\")])[" + std::to_string(i) + "]/@id)");
+      if (!id.empty()) ids += (ids.empty() ? "" : " ") + id;
+    }
+    std::string expected;
+    for (const std::string& curve : c.curves) expected += (expected.empty() ? "curve-" : " curve-") + curve;
+    EXPECT_EQ(ids, expected);
+    EXPECT_EQ(XPath(svg, "string(//*[@id=\"y-label\"])"), c.y_label);
+    EXPECT_EQ(XPath(svg, "count(//*[@id=\"threshold\"])"), c.limit ? "1" : "0");
+    EXPECT_EQ(XPath(svg, "string(//*[@id=\"legend\"])").find("250 В") != std::string::npos, c.limit);
+  }
+  PipedResult r = Study(
+      kShortCircuit, {"--sweep", "A=1:2:1", "S=1", "R=1", "I=1", "--plot", dir_ + "/y.svg", "--plot-y", "K"});
+  EXPECT_EQ(r.status, ExitStatus::Exited(2));
+  EXPECT_EQ(r.err, "sccalc: --plot-y: \"K\" is not a result of sccalc (M U U1 U2); see 'sccalc --help'\n");
+  r = Study(kShortCircuit, {"--sweep", "A=1:2:1", "S=1", "R=1", "I=1", "--log-x"});
+  EXPECT_EQ(r.status, ExitStatus::Exited(2));
+  EXPECT_NE(r.err.find("go with --plot"), std::string::npos) << r.err;
+}
+
+TEST_F(TempDir, LogarithmicAxesPutTheDecadesAtEqualSteps) {
+  const std::string svg = dir_ + "/log.svg";
+  PipedResult r = Study(kShortCircuit, {"--sweep", "S=0.001:0.1:0.001", "R=10", "I=1000", "A=100", "--plot",
+                                        svg, "--log-x", "--log-y"});
+  ASSERT_EQ(r.status, ExitStatus::Exited(0)) << r;
+  EXPECT_EQ(Shell("xmllint --noout '" + svg + "' 2>&1"), "");
+  auto x_of = [&](const std::string& label) {
+    return std::stod(XPath(svg, "string(//*[@id=\"x-ticks\"]/*[text()=\"" + label + "\"]/@x)"));
+  };
+  const double x1 = x_of("0.001"), x2 = x_of("0.01"), x3 = x_of("0.1");
+  EXPECT_NEAR(x2 - x1, x3 - x2, 0.02) << "a decade is a decade";
+  EXPECT_GT(x_of("0.002"), x1);
+  EXPECT_LT(x_of("0.005"), x2);
+  EXPECT_GT(x_of("0.005") - x_of("0.002"), x_of("0.002") - x1) << "log 5/2 is wider than log 2";
+  EXPECT_EQ(XPath(svg, "count(//*[@id=\"y-ticks\"]/*[text()=\"100\" or text()=\"1000\"])"), "2");
+  EXPECT_EQ(Shell("rsvg-convert -o '" + dir_ + "/log.png' '" + svg + "' 2>&1 && echo rendered"), "rendered");
+}
+
 TEST_F(TempDir, TablePlotAgainstAColumnWithGapsAtFaults) {
   std::string table = "km;S;R;I;A\n";
   for (int i = 0; i < 30; ++i) {

@@ -39,6 +39,25 @@ TEST(Ticks, RoundStepsThatCoverTheRange) {
   }
 }
 
+TEST(Ticks, LogarithmicAxesAtTheDecades) {
+  struct Case {
+    double lo, hi;
+    std::vector<std::string> labels;
+  };
+  const Case cases[] = {
+      {0.001, 0.1, {"0.001", "0.002", "0.005", "0.01", "0.02", "0.05", "0.1"}},
+      {0.0015, 0.08, {"0.001", "0.002", "0.005", "0.01", "0.02", "0.05", "0.1"}},
+      {3, 3, {"1", "2", "5", "10"}},
+      {1, 1e6, {"1", "10", "100", "1000", "10000", "100000", "1000000"}},  // no room between
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> labels;
+    for (const LogTick& t : LogTicks(c.lo, c.hi, '.')) labels.push_back(t.label);
+    EXPECT_EQ(labels, c.labels) << c.lo << " " << c.hi;
+  }
+  EXPECT_EQ(LogTicks(0.01, 0.1, ',').front().label, "0,01");
+}
+
 // Runs a command through the shell; its standard output and exit status.
 struct ShellRun {
   int status;
@@ -107,9 +126,9 @@ PlotText VoltagesText() {
   text.subtitle = "S = 0.01 См/м, R = 10 км";
   text.x_label = "Ширина сближения А, м";
   text.y_label = "Опасное напряжение, В";
-  text.curves = {{"U", "U — кабель без металлической оболочки и брони"},
-                 {"U1", "U1 — в металлической оболочке без брони"},
-                 {"U2", "U2 — в металлической оболочке с броней"}};
+  text.curves = {{"U", "U — кабель без металлической оболочки и брони", 0, 0, 0, 0},
+                 {"U1", "U1 — в металлической оболочке без брони", 1, 0, 1, 1},
+                 {"U2", "U2 — в металлической оболочке с броней", 2, 0, 2, 2}};
   text.limit = 250;
   text.limit_legend = "250 В — предел для кабеля без оболочки и брони";
   return text;
