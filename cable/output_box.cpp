@@ -21,21 +21,68 @@ namespace cable {
 
 namespace {
 
-// The box as assistive tools see it: its own name, and the result as its value.
-class OutputBoxAccessible : public QAccessibleWidget {
+// The box as assistive tools see it: its own name, and the result as its value and
+// as its text, which screen readers read and hear change.
+class OutputBoxAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
  public:
   explicit OutputBoxAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::StaticText) {}
 
+  void* interface_cast(QAccessible::InterfaceType type) override {
+    if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+    return QAccessibleWidget::interface_cast(type);
+  }
+
   QString text(QAccessible::Text t) const override {
-    if (t == QAccessible::Value) return static_cast<const QLabel*>(widget())->text();
+    if (t == QAccessible::Value) return label()->text();
     return QAccessibleWidget::text(t);
   }
 
   QAccessible::State state() const override {
     QAccessible::State state = QAccessibleWidget::state();
     state.readOnly = true;
+    state.selectableText = true;
     return state;
   }
+
+  // The text, its one selection and the caret at the selection's start.
+  QString text(int start, int end) const override { return label()->text().mid(start, end - start); }
+  int characterCount() const override { return static_cast<int>(label()->text().size()); }
+  int selectionCount() const override { return label()->hasSelectedText() ? 1 : 0; }
+  void selection(int index, int* start, int* end) const override {
+    *start = *end = 0;
+    if (index != 0 || !label()->hasSelectedText()) return;
+    *start = label()->selectionStart();
+    *end = *start + static_cast<int>(label()->selectedText().size());
+  }
+  void addSelection(int start, int end) override { setSelection(0, start, end); }
+  void removeSelection(int) override { label()->setSelection(0, 0); }
+  void setSelection(int, int start, int end) override { label()->setSelection(start, end - start); }
+  int cursorPosition() const override { return std::max(0, label()->selectionStart()); }
+  void setCursorPosition(int) override {}
+  QRect characterRect(int offset) const override {
+    const QString shown = label()->text();
+    if (offset < 0 || offset >= shown.size()) return {};
+    const QFontMetrics metrics(label()->font());
+    const QRect area = label()->contentsRect().adjusted(label()->indent(), 0, 0, 0);
+    const int x = area.left() + metrics.horizontalAdvance(shown.left(offset));
+    const int top = area.top() + (area.height() - metrics.height()) / 2;
+    const QRect local(x, top, metrics.horizontalAdvance(shown.at(offset)), metrics.height());
+    return QRect(label()->mapToGlobal(local.topLeft()), local.size());
+  }
+  int offsetAtPoint(const QPoint& point) const override {
+    for (int offset = 0; offset < characterCount(); ++offset) {
+      if (characterRect(offset).contains(point)) return offset;
+    }
+    return -1;
+  }
+  void scrollToSubstring(int, int) override {}
+  QString attributes(int offset, int* start, int* end) const override {
+    *start = *end = offset;
+    return {};
+  }
+
+ private:
+  QLabel* label() const { return static_cast<QLabel*>(widget()); }
 };
 
 QAccessibleInterface* AccessibleFactory(const QString& class_name, QObject* object) {
@@ -70,15 +117,17 @@ OutputBox::OutputBox(const QString& accessible_name, QWidget* parent) : QLabel(p
   FitIndentToFont();
   setTextFormat(Qt::PlainText);
   setAutoFillBackground(true);
-  // Selectable with the mouse, but never the focus: a click leaves the focus where
-  // it was, and Tab passes the box by.
-  // Its caption's key gives it the focus, and then the keyboard selects too.
+  // Selectable with the mouse, but a click leaves the focus where it was and Tab
+  // passes the box by; only its caption's key gives it the focus, and then the
+  // keyboard selects too.
   setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   setFocusPolicy(Qt::NoFocus);
   setAccessibleName(accessible_name);
 }
 
 void OutputBox::SetResult(const QString& text) {
+  // The box's text control reports the new text as a change of the box's text,
+  // which screen readers hear through the text interface above.
   setText(text);
   QAccessibleValueChangeEvent event(this, text);
   QAccessible::updateAccessibility(&event);
