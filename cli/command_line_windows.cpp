@@ -1,40 +1,42 @@
 // The command line on Windows: the same handling as on POSIX systems, over the
-// process's standard handles. The texts are UTF-8, as all stream output of the
-// programs on Windows; the language is the locale variables' when one is set, or
-// else that of the user's interface.
+// process's wide command line and standard handles. A console gets the texts in
+// UTF-16 through its own calls, so that they read right whatever its code page; a
+// pipe or file gets UTF-8 with CR LF line ends. The language is the locale
+// variables' when one is set, or else that of the user's interface.
 #include <windows.h>
+
+#include <shellapi.h>
 
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "command_line.h"
+#include "files.h"
 #include "programs.h"
+#include "utf16.h"
 
 namespace cli {
 
 namespace {
 
-bool WriteAll(DWORD which, const std::string& text) {
-  HANDLE h = ::GetStdHandle(which);
-  std::size_t done = 0;
-  while (done < text.size()) {
-    DWORD n = 0;
-    if (!::WriteFile(h, text.data() + done, static_cast<DWORD>(text.size() - done), &n, nullptr) || n == 0)
-      return false;
-    done += n;
-  }
-  return true;
+bool WriteText(int fd, std::string_view text) {
+  return console::platform::TextOutput(fd).Write(console::WithCrLf(text));
 }
 
-// With CR LF line ends, the platform's convention.
-std::string WithCrLf(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\n') out += '\r';
-    out += c;
+// The arguments after the program's name, in UTF-8, from the wide command line:
+// any name comes through whatever the ANSI code page.
+std::vector<std::string> Utf8Arguments(int argc, char** argv) {
+  int count = 0;
+  wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+  if (!wide) return std::vector<std::string>(argv + 1, argv + argc);
+  std::vector<std::string> args;
+  for (int i = 1; i < count; ++i) {
+    std::wstring_view w(wide[i]);
+    args.push_back(console::Utf8Of(std::u16string(w.begin(), w.end())));
   }
-  return out;
+  ::LocalFree(wide);
+  return args;
 }
 
 Language UserLanguage() {
@@ -54,7 +56,8 @@ MessageLocale ProcessMessageLocale() { return {UserLanguage(), console::Encoding
 CommandLine ReadCommandLine(const Command& command, int argc, char** argv) {
   CommandLine line;
   if (argc <= 1) return line;
-  std::vector<std::string_view> args(argv + 1, argv + argc);
+  const std::vector<std::string> utf8 = Utf8Arguments(argc, argv);
+  std::vector<std::string_view> args(utf8.begin(), utf8.end());
   Parsed parsed = Parse(command, args);
   line.locale = ProcessMessageLocale();
   Outcome outcome = Decide(command, parsed, line.locale.language);
@@ -63,11 +66,11 @@ CommandLine ReadCommandLine(const Command& command, int argc, char** argv) {
     return line;
   }
   int status = outcome.status;
-  if (!outcome.out.empty() && !WriteAll(STD_OUTPUT_HANDLE, WithCrLf(outcome.out))) {
-    WriteAll(STD_ERROR_HANDLE, std::string(command.program) + ": cannot write the standard output\r\n");
+  if (!outcome.out.empty() && !WriteText(1, outcome.out)) {
+    WriteText(2, std::string(command.program) + ": cannot write the standard output\n");
     status = kUsageStatus;
   }
-  if (!outcome.err.empty()) WriteAll(STD_ERROR_HANDLE, WithCrLf(outcome.err));
+  if (!outcome.err.empty()) WriteText(2, outcome.err);
   line.status = status;
   return line;
 }

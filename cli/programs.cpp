@@ -110,15 +110,26 @@ std::string StudiesText(bool ru, const console::Calculator& calculator) {
   return text;
 }
 
-constexpr Text kLoadcalcEpilogue{"\nFull manual: man loadcalc\n", "\nПодробно: man loadcalc\n"};
+// Windows has no man: the read-me and the manual pages as text files beside the program.
+#ifdef _WIN32
+std::string ManualEn(std::string_view program) {
+  return "\nFull manual: README.txt and manual\\" + std::string(program) + "-en.txt beside the program\n";
+}
+std::string ManualRu(std::string_view program) {
+  return "\nПодробно: README.txt и manual\\" + std::string(program) + "-ru.txt рядом с программой\n";
+}
+#else
+std::string ManualEn(std::string_view program) { return "\nFull manual: man " + std::string(program) + "\n"; }
+std::string ManualRu(std::string_view program) { return "\nПодробно: man " + std::string(program) + "\n"; }
+#endif
 
 }  // namespace
 
 const Command& LoadcalcCommand(const console::Calculator& calculator) {
   static const std::string epilogue_en =
-      StudiesText(false, calculator) + std::string(kConsoleKeys.en) + std::string(kLoadcalcEpilogue.en);
+      StudiesText(false, calculator) + std::string(kConsoleKeys.en) + ManualEn("loadcalc");
   static const std::string epilogue_ru =
-      StudiesText(true, calculator) + std::string(kConsoleKeys.ru) + std::string(kLoadcalcEpilogue.ru);
+      StudiesText(true, calculator) + std::string(kConsoleKeys.ru) + ManualRu("loadcalc");
   static const Command command{
       "loadcalc",
       kProjectVersion,
@@ -142,9 +153,9 @@ const Command& LoadcalcCommand(const console::Calculator& calculator) {
 
 const Command& SccalcCommand(const console::Calculator& calculator) {
   static const std::string epilogue_en =
-      StudiesText(false, calculator) + std::string(kConsoleKeys.en) + "\nFull manual: man sccalc\n";
+      StudiesText(false, calculator) + std::string(kConsoleKeys.en) + ManualEn("sccalc");
   static const std::string epilogue_ru =
-      StudiesText(true, calculator) + std::string(kConsoleKeys.ru) + "\nПодробно: man sccalc\n";
+      StudiesText(true, calculator) + std::string(kConsoleKeys.ru) + ManualRu("sccalc");
   static const Command command{
       "sccalc",
       kProjectVersion,
@@ -231,6 +242,20 @@ constexpr Option kCableOptions[] = {
 }  // namespace
 
 const Command& CableCommand() {
+  static const std::string epilogue_en =
+      "Keys: Tab and Shift+Tab go between the button and the boxes L1, L2 and n;\n"
+      "Enter in a box, or Enter or Space on the button, computes.\n"
+      "\n"
+      "Exit status: 0 when the window is closed; 1 when no window system can be\n"
+      "reached; 2 for a wrong argument.\n" +
+      ManualEn("cable");
+  static const std::string epilogue_ru =
+      "Клавиши: Tab и Shift+Tab переходят между кнопкой и полями L1, L2 и n; Enter в\n"
+      "поле, Enter или пробел на кнопке выполняют расчёт.\n"
+      "\n"
+      "Код завершения: 0 после закрытия окна; 1, если оконная система недоступна;\n"
+      "2 при неверном аргументе.\n" +
+      ManualRu("cable");
   static const Command command{
       "cable",
       kProjectVersion,
@@ -240,20 +265,7 @@ const Command& CableCommand() {
        "Длина кабеля с запасом 3 %, эта длина, округлённая до кратной 5, и разность\n"
        "двух длин - в одном небольшом окне.\n"},
       kCableOptions,
-      {"Keys: Tab and Shift+Tab go between the button and the boxes L1, L2 and n;\n"
-       "Enter in a box, or Enter or Space on the button, computes.\n"
-       "\n"
-       "Exit status: 0 when the window is closed; 1 when no window system can be\n"
-       "reached; 2 for a wrong argument.\n"
-       "\n"
-       "Full manual: man cable\n",
-       "Клавиши: Tab и Shift+Tab переходят между кнопкой и полями L1, L2 и n; Enter в\n"
-       "поле, Enter или пробел на кнопке выполняют расчёт.\n"
-       "\n"
-       "Код завершения: 0 после закрытия окна; 1, если оконная система недоступна;\n"
-       "2 при неверном аргументе.\n"
-       "\n"
-       "Подробно: man cable\n"},
+      {epilogue_en, epilogue_ru},
   };
   return command;
 }

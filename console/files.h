@@ -4,7 +4,10 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
+
+#include "utf16.h"
 
 namespace console::platform {
 
@@ -17,5 +20,35 @@ inline bool WriteAll(int fd, std::string_view bytes) { return WriteAll(fd, bytes
 // Reads up to `size` bytes, again after a signal: the count, 0 at the end, -1 on a
 // failure (errno tells).
 long ReadSome(int fd, char* buffer, std::size_t size);
+
+// Text for a descriptor, as the system wants it: on Windows a console gets it in
+// UTF-16 through its own calls, whatever its code page; anything else gets the
+// bytes as they are.
+class TextOutput {
+ public:
+  explicit TextOutput(int fd);
+  // False on a failure (errno or ErrorText tells).
+  bool Write(std::string_view bytes);
+
+ private:
+  int fd_;
+  bool console_ = false;
+  Utf16Stream text_;  // a character cut between two writes waits here
+};
+
+// The line end of the texts and tables the programs write themselves: the
+// system's convention ("\r\n" on Windows).
+std::string_view StreamLineEnd();
+
+// Opens a file named in UTF-8, as open() does; on Windows through the wide call,
+// so that any name opens whatever the ANSI code page.
+int OpenFile(const std::string& path, int flags, int mode = 0666);
+// Renames a file named in UTF-8 over another, removes one; false on a failure.
+bool RenameFile(const std::string& from, const std::string& to);
+bool RemoveFile(const std::string& path);
+
+// What the system says of the failure just met: strerror's text, or on Windows the
+// system's own message in the user's language.
+std::string ErrorText();
 
 }  // namespace console::platform

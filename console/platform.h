@@ -25,7 +25,7 @@ bool IsConsole(Channel channel);
 
 // The encoding of texts: the locale's (code page 866, or UTF-8 for every other codeset).
 Encoding LocaleEncoding();
-// How stream output ends its lines: the system's convention.
+// How stream output ends its lines: the system's convention (files.cpp has it).
 std::string_view StreamLineEnd();
 
 // Whether the terminal cannot address its cursor (TERM=dumb): a line terminal that

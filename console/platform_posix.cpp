@@ -271,8 +271,6 @@ Encoding LocaleEncoding() {
   return Encoding::Utf8;
 }
 
-std::string_view StreamLineEnd() { return "\n"; }
-
 bool IsDumbTerminal() {
   const char* term = std::getenv("TERM");
   return term && std::strcmp(term, "dumb") == 0;

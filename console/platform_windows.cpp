@@ -346,8 +346,6 @@ bool IsConsole(Channel channel) {
 // its results are the same bytes on both systems, whatever code page the console has.
 Encoding LocaleEncoding() { return Encoding::Utf8; }
 
-std::string_view StreamLineEnd() { return "\r\n"; }
-
 bool IsDumbTerminal() { return false; }
 bool IsLinuxConsole() { return false; }
 

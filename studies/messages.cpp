@@ -31,13 +31,15 @@ std::string NotAnInput(const console::Calculator& calculator, std::string_view n
 }
 
 int Messages::Fail(int status, const std::string& message) const {
-  std::string line = std::string(calculator_.program) + ": " + message + "\n";
-  console::platform::WriteAll(fd_, encoding_ == console::Encoding::Cp866 ? console::Utf8ToCp866(line) : line);
+  std::string line =
+      std::string(calculator_.program) + ": " + message + std::string(console::platform::StreamLineEnd());
+  console::platform::TextOutput(fd_).Write(encoding_ == console::Encoding::Cp866 ? console::Utf8ToCp866(line)
+                                                                                 : line);
   return status;
 }
 
 int Messages::FailErrno(int status, const std::string& file) const {
-  return Fail(status, file + ": " + std::strerror(errno));
+  return Fail(status, file + ": " + console::platform::ErrorText());
 }
 
 }  // namespace studies

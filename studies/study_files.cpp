@@ -46,11 +46,7 @@ std::string RenameTarget(const std::string& path) {
 }
 
 bool Rename(const std::string& from, const std::string& to) {
-#ifdef _WIN32
-  return ::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
-#else
-  return std::rename(from.c_str(), to.c_str()) == 0;
-#endif
+  return console::platform::RenameFile(from, to);
 }
 
 }  // namespace
@@ -64,7 +60,7 @@ bool TableFile::Open(const std::string& name) {
     fd_ = STDIN_FILENO;
     return true;
   }
-  fd_ = ::open(name.c_str(), O_RDONLY | kOpenFlags);
+  fd_ = console::platform::OpenFile(name, O_RDONLY | kOpenFlags);
   own_ = fd_ >= 0;
   return own_;
 }
@@ -91,7 +87,7 @@ bool IsSameFile(int fd, int other_fd) {
 
 PlotFile::~PlotFile() {
   if (fd_ >= 0) ::close(fd_);
-  if (!temporary_.empty()) ::unlink(temporary_.c_str());
+  if (!temporary_.empty()) console::platform::RemoveFile(temporary_);
 }
 
 bool PlotFile::Open(const std::string& path) {
@@ -99,7 +95,7 @@ bool PlotFile::Open(const std::string& path) {
   std::string temporary = target_ + ".XXXXXX";
 #ifdef _WIN32
   if (::_mktemp_s(temporary.data(), temporary.size() + 1) != 0) return false;
-  fd_ = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | kOpenFlags, 0666);
+  fd_ = console::platform::OpenFile(temporary, O_WRONLY | O_CREAT | O_EXCL | kOpenFlags, 0666);
 #else
   fd_ = ::mkstemp(temporary.data());
   if (fd_ >= 0) {
@@ -114,8 +110,10 @@ bool PlotFile::Open(const std::string& path) {
   return true;
 }
 
+// With the system's line ends, as every text the programs write themselves.
 bool PlotFile::Commit(const std::string& svg) {
-  bool ok = console::platform::WriteAll(fd_, svg);
+  bool ok = console::platform::WriteAll(
+      fd_, console::platform::StreamLineEnd() == "\n" ? svg : console::WithCrLf(svg));
   ok = ::close(fd_) == 0 && ok;
   fd_ = -1;
   if (ok && !Rename(temporary_, target_)) ok = false;

@@ -42,7 +42,9 @@ int RunSweep(const console::Calculator& calculator, const StudyOptions& options,
   }
 
   FdSink sink(out_fd);
-  TableWriter out(sink, Dialect{});
+  Dialect dialect;
+  dialect.line_end = console::platform::StreamLineEnd();
+  TableWriter out(sink, dialect);
   for (const console::InputQuantity& in : calculator.inputs) out.Field(in.name);
   WriteResultHeadings(out, calculator);
   out.EndRecord();

@@ -29,8 +29,6 @@ long FdSource::Read(char* buffer, std::size_t size) {
   return console::platform::ReadSome(fd_, buffer, size);
 }
 
-bool FdSink::Write(std::string_view bytes) { return console::platform::WriteAll(fd_, bytes); }
-
 Dialect DetectDialect(std::string_view first_line) {
   std::size_t tabs = 0, semicolons = 0, commas = 0;
   bool quoted = false;

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "files.h"
+
 namespace studies {
 
 // What the first line of a table tells about the rest, and how the results are
@@ -71,13 +73,14 @@ class FdSource : public ByteSource {
   void* context_;
 };
 
+// On Windows a console takes the text through its own calls (TextOutput).
 class FdSink : public ByteSink {
  public:
-  explicit FdSink(int fd) : fd_(fd) {}
-  bool Write(std::string_view bytes) override;
+  explicit FdSink(int fd) : out_(fd) {}
+  bool Write(std::string_view bytes) override { return out_.Write(bytes); }
 
  private:
-  int fd_;
+  console::platform::TextOutput out_;
 };
 
 // The delimiter found from a table's first line: the most frequent of tab,

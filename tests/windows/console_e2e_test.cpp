@@ -100,7 +100,7 @@ class ConsoleRun : public ::testing::Test {
   }
 
   // Starts the program in the console, its standard streams the console's.
-  void Start(const char* program) {
+  void Start(const char* program, const std::wstring& arguments = L"") {
     STARTUPINFOW si{};
     si.cb = sizeof si;
     si.dwFlags = STARTF_USESTDHANDLES;
@@ -108,6 +108,7 @@ class ConsoleRun : public ::testing::Test {
     si.hStdOutput = out_;
     si.hStdError = out_;
     std::wstring command = L"\"" + ProgramPath(program) + L"\"";
+    if (!arguments.empty()) command += L" " + arguments;
     ASSERT_TRUE(::CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_NEW_PROCESS_GROUP,
                                  nullptr, nullptr, &si, &process_))
         << "cannot start " << program << ": " << ::GetLastError();
@@ -134,6 +135,22 @@ class ConsoleRun : public ::testing::Test {
     std::vector<Key> keys;
     for (char c : ascii) keys.push_back(c == '\r' ? kEnter : Char(static_cast<wchar_t>(c)));
     Type(keys);
+  }
+
+  // Every line of the screen buffer, without trailing blanks, each ended by "\n".
+  std::string Buffer() {
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    ::GetConsoleScreenBufferInfo(out_, &info);
+    std::string all;
+    for (SHORT y = 0; y < info.dwSize.Y; ++y) {
+      std::wstring text(static_cast<std::size_t>(info.dwSize.X), L' ');
+      DWORD got = 0;
+      ::ReadConsoleOutputCharacterW(out_, text.data(), static_cast<DWORD>(info.dwSize.X), COORD{0, y}, &got);
+      text.resize(got);
+      std::size_t end = text.find_last_not_of(L' ');
+      all += Utf8(text.substr(0, end == std::wstring::npos ? 0 : end + 1)) + "\n";
+    }
+    return all;
   }
 
   // Line `n` (from 1) of the console window, without its trailing blanks.
@@ -229,6 +246,55 @@ TEST_F(ConsoleRun, TheWindowShowsTheProgramsNameWhileItRuns) {
   EXPECT_EQ(WaitForExit(), 0u);
   EXPECT_EQ(Utf8(ConsoleTitle()), "Командная строка");
 }
+
+// The texts of the command line in a Russian console, whatever its code page: 866
+// (the default of a Russian system), 1251 and UTF-8.
+class RussianConsole : public ConsoleRun, public ::testing::WithParamInterface<UINT> {
+ protected:
+  void SetUp() override {
+    ConsoleRun::SetUp();
+    saved_output_cp_ = ::GetConsoleOutputCP();
+    saved_input_cp_ = ::GetConsoleCP();
+    ::SetConsoleOutputCP(GetParam());
+    ::SetConsoleCP(GetParam());
+    for (const wchar_t* name : {L"LANG", L"LC_ALL"}) ::SetEnvironmentVariableW(name, L"ru_RU.UTF-8");
+  }
+  void TearDown() override {
+    ConsoleRun::TearDown();
+    for (const wchar_t* name : {L"LANG", L"LC_ALL"}) ::SetEnvironmentVariableW(name, nullptr);
+    ::SetConsoleOutputCP(saved_output_cp_);
+    ::SetConsoleCP(saved_input_cp_);
+  }
+  UINT saved_output_cp_ = 0, saved_input_cp_ = 0;
+};
+
+TEST_P(RussianConsole, HelpReadsAsRussian) {
+  Start(LOADCALC_PATH, L"--help");
+  EXPECT_EQ(WaitForExit(), 0u);
+  const std::string screen = Buffer();
+  for (const char* line : {
+           "Клавиши: Enter принимает число; Esc стирает его; стрелки влево и вправо, Home,\n",
+           "Код завершения: 0 после ответа 0 или прерывания; 255 после ошибки выполнения\n",
+           "Подробно: README.txt и manual\\loadcalc-ru.txt рядом с программой\n",
+       })
+    EXPECT_NE(screen.find(line), std::string::npos) << line << "\nnot in:\n" << screen;
+  EXPECT_EQ(::GetConsoleOutputCP(), GetParam()) << "the code page stays the console's";
+}
+
+TEST_P(RussianConsole, ArgumentErrorsReadAsRussian) {
+  Start(SCCALC_PATH, L"--неизвестный");
+  EXPECT_EQ(WaitForExit(), 2u);
+  Start(SCCALC_PATH, L"--table нет_такой_таблицы.csv");
+  EXPECT_EQ(WaitForExit(), 2u);
+  const std::string screen = Buffer();
+  EXPECT_NE(screen.find("sccalc: неизвестный аргумент '--неизвестный'; см. 'sccalc --help'\n"),
+            std::string::npos)
+      << screen;
+  EXPECT_NE(screen.find("sccalc: нет_такой_таблицы.csv: "), std::string::npos) << screen;
+}
+
+INSTANTIATE_TEST_SUITE_P(CodePages, RussianConsole, ::testing::Values(866u, 1251u, 65001u),
+                         [](const auto& info) { return "cp" + std::to_string(info.param); });
 
 struct EditCase {
   const char* what;

@@ -1,0 +1,215 @@
+// loadcalc.exe and sccalc.exe with their standard streams on pipes and files, as a
+// script or a spreadsheet starts them: names in any alphabet through the wide
+// command line and the wide file calls, whatever the ANSI code page; UTF-8 with
+// CR LF line ends for what the programs write themselves; a table's results with
+// the table's own line ends.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::wstring WindowsPath(const char* built) {
+  std::string path = built;
+  if (!path.empty() && path[0] == '/') path = "Z:" + path;
+  for (char& c : path)
+    if (c == '/') c = '\\';
+  return std::wstring(path.begin(), path.end());
+}
+
+struct Finished {
+  DWORD status = STILL_ACTIVE;
+  std::string out, err;
+};
+
+std::string ReadAll(HANDLE h) {
+  std::string text;
+  char buffer[4096];
+  DWORD n = 0;
+  while (::ReadFile(h, buffer, sizeof buffer, &n, nullptr) && n > 0) text.append(buffer, n);
+  return text;
+}
+
+// Runs a program with `arguments` (one wide command line) in the folder `folder`,
+// standard input empty, output and errors on pipes.
+Finished Start(const char* program, const std::wstring& arguments, const std::wstring& folder) {
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE out_read, out_write, err_read, err_write;
+  ::CreatePipe(&out_read, &out_write, &inherit, 0);
+  ::CreatePipe(&err_read, &err_write, &inherit, 0);
+  ::SetHandleInformation(out_read, HANDLE_FLAG_INHERIT, 0);
+  ::SetHandleInformation(err_read, HANDLE_FLAG_INHERIT, 0);
+  HANDLE in = ::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING,
+                            0, nullptr);
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdInput = in;
+  si.hStdOutput = out_write;
+  si.hStdError = err_write;
+  PROCESS_INFORMATION pi{};
+  std::wstring command = L"\"" + WindowsPath(program) + L"\" " + arguments;
+  Finished run;
+  // No console: the streams are the pipes alone.
+  if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                        folder.c_str(), &si, &pi)) {
+    run.err = "cannot start: " + std::to_string(::GetLastError());
+    return run;
+  }
+  ::CloseHandle(out_write);
+  ::CloseHandle(err_write);
+  ::CloseHandle(in);
+  std::thread err_reader([&] { run.err = ReadAll(err_read); });
+  run.out = ReadAll(out_read);
+  err_reader.join();
+  ::WaitForSingleObject(pi.hProcess, 30000);
+  ::GetExitCodeProcess(pi.hProcess, &run.status);
+  ::CloseHandle(pi.hProcess);
+  ::CloseHandle(pi.hThread);
+  ::CloseHandle(out_read);
+  ::CloseHandle(err_read);
+  return run;
+}
+
+// Every line ends in CR LF, and there is at least one.
+::testing::AssertionResult AllCrLf(const std::string& text) {
+  if (text.empty() || !text.ends_with("\r\n")) return ::testing::AssertionFailure() << "no CR LF at the end";
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r'))
+      return ::testing::AssertionFailure() << "LF without CR at byte " << i << " of:\n" << text;
+    if (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))
+      return ::testing::AssertionFailure() << "CR without LF at byte " << i;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// The locale variables of a Russian user, for the programs started meanwhile.
+class RussianLocale {
+ public:
+  RussianLocale() {
+    for (const wchar_t* name : kNames) {
+      wchar_t value[256];
+      DWORD n = ::GetEnvironmentVariableW(name, value, 256);
+      saved_.emplace_back(n > 0 && n < 256, std::wstring(value, n < 256 ? n : 0));
+      ::SetEnvironmentVariableW(name, L"ru_RU.UTF-8");
+    }
+  }
+  ~RussianLocale() {
+    for (std::size_t i = 0; i < std::size(kNames); ++i)
+      ::SetEnvironmentVariableW(kNames[i], saved_[i].first ? saved_[i].second.c_str() : nullptr);
+  }
+
+ private:
+  static constexpr const wchar_t* kNames[] = {L"LANG", L"LC_ALL"};
+  std::vector<std::pair<bool, std::wstring>> saved_;
+};
+
+class Streams : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    wchar_t temp[MAX_PATH];
+    ::GetTempPathW(MAX_PATH, temp);
+    folder_ = std::wstring(temp) + L"calc-streams-" + std::to_wstring(::GetCurrentProcessId());
+    ::CreateDirectoryW(folder_.c_str(), nullptr);
+  }
+  void TearDown() override {
+    for (const std::wstring& f : files_) ::DeleteFileW((folder_ + L"\\" + f).c_str());
+    ::RemoveDirectoryW(folder_.c_str());
+  }
+  void WriteFile(const std::wstring& name, const std::string& bytes) {
+    HANDLE h =
+        ::CreateFileW((folder_ + L"\\" + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    DWORD n = 0;
+    ::WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr);
+    ::CloseHandle(h);
+    files_.push_back(name);
+  }
+  std::string ReadFile(const std::wstring& name) {
+    HANDLE h = ::CreateFileW((folder_ + L"\\" + name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                             OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return "(no file)";
+    files_.push_back(name);
+    std::string text = ReadAll(h);
+    ::CloseHandle(h);
+    return text;
+  }
+  std::wstring folder_;
+  std::vector<std::wstring> files_;
+};
+
+// The name has letters that the Western ANSI code pages do not have: through the
+// ANSI calls it could not be opened at all.
+const std::wstring kCyrillicTable = L"участки_Ж.csv";
+
+TEST_F(Streams, ATableNamedInCyrillicOpensUnderAWesternCodePage) {
+  // The prefix runs with a Western locale (see CMakeLists.txt): the name is not in
+  // its ANSI code page.
+  BOOL lossy = FALSE;
+  char ansi[64];
+  ::WideCharToMultiByte(CP_ACP, 0, kCyrillicTable.c_str(), -1, ansi, sizeof ansi, nullptr, &lossy);
+  EXPECT_TRUE(lossy) << "ANSI code page " << ::GetACP() << " has the name's letters: the test proves less";
+
+  WriteFile(kCyrillicTable, "S,R,L,N,P,A\n0.01,10,25,5,2,100\n");
+  Finished run = Start(LOADCALC_PATH, L"--table " + kCyrillicTable, folder_);
+  EXPECT_EQ(run.status, 0u) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out,
+            "S,R,L,N,P,A,K,I,I1,M,U,U1,U2,Сообщение\n"
+            "0.01,10,25,5,2,100,.8,1180.556,944.4445,4.795791E-04,711.4716,498.0301,213.4415,\n")
+      << "the results keep the table's LF";
+}
+
+TEST_F(Streams, ATableWithCrLfGivesResultsWithCrLf) {
+  WriteFile(L"crlf.csv", "S;R;I;A\r\n0,01;10;1000;100\r\n");
+  Finished run = Start(SCCALC_PATH, L"--table crlf.csv", folder_);
+  EXPECT_EQ(run.status, 0u) << run.err;
+  EXPECT_TRUE(AllCrLf(run.out)) << run.out;
+  EXPECT_TRUE(run.out.starts_with("S;R;I;A;M;U;U1;U2;Сообщение\r\n0,01;10;1000;100;")) << run.out;
+}
+
+TEST_F(Streams, AMissingFileIsQuotedWithTheSystemsText) {
+  Finished run = Start(LOADCALC_PATH, L"--table нет_такой_таблицы.csv", folder_);
+  EXPECT_EQ(run.status, 2u);
+  EXPECT_EQ(run.out, "");
+  // The name as given, in UTF-8, then the system's own text for the error.
+  const std::string prefix = "loadcalc: нет_такой_таблицы.csv: ";
+  ASSERT_TRUE(run.err.starts_with(prefix)) << run.err;
+  EXPECT_GT(run.err.size(), prefix.size() + 5) << "the system's text";
+  EXPECT_TRUE(AllCrLf(run.err)) << run.err;
+  EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line";
+}
+
+TEST_F(Streams, ASweepAndItsPlotAreWrittenWithCrLf) {
+  Finished run = Start(SCCALC_PATH, L"--sweep I=500:1500:500 S=0.01 R=10 A=100 --plot график.svg", folder_);
+  EXPECT_EQ(run.status, 0u) << run.err;
+  EXPECT_TRUE(AllCrLf(run.out));
+  EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 4) << run.out;
+  std::string svg = ReadFile(L"график.svg");
+  EXPECT_TRUE(svg.starts_with("<?xml")) << svg.substr(0, 40);
+  EXPECT_TRUE(AllCrLf(svg));
+}
+
+TEST_F(Streams, ArgumentErrorsAndHelpOnPipesAreUtf8WithCrLf) {
+  Finished help, wrong;
+  {
+    RussianLocale russian;
+    help = Start(LOADCALC_PATH, L"--help", folder_);
+    wrong = Start(LOADCALC_PATH, L"--sweep Ж=1:2:1", folder_);
+  }
+  EXPECT_EQ(help.status, 0u);
+  EXPECT_TRUE(help.out.starts_with("Использование: loadcalc [ПАРАМЕТР]...\r\n")) << help.out.substr(0, 80);
+  EXPECT_TRUE(AllCrLf(help.out));
+  EXPECT_NE(help.out.find("README.txt"), std::string::npos) << "no man on Windows: the read-me";
+  EXPECT_EQ(help.out.find("man loadcalc"), std::string::npos);
+  EXPECT_EQ(wrong.status, 2u);
+  EXPECT_TRUE(wrong.err.starts_with("loadcalc: \"Ж\" - не исходная величина loadcalc")) << wrong.err;
+  EXPECT_TRUE(AllCrLf(wrong.err)) << wrong.err;
+}
+
+}  // namespace
