@@ -240,7 +240,15 @@ TEST(Programs, TextsFitTheTerminalAndTheCodePage) {
         EXPECT_TRUE(line.empty() || line.back() != ' ') << command->program << ": trailing blank: " << line;
         start = end + 1;
       }
+#ifdef _WIN32
+      // No man on Windows: the read-me and the manual as text beside the program.
+      const std::string manual = language == Language::kRussian
+                                     ? "README.txt и manual\\" + std::string(command->program) + "-ru.txt"
+                                     : "README.txt and manual\\" + std::string(command->program) + "-en.txt";
+      EXPECT_NE(help.find(manual), std::string::npos) << help;
+#else
       EXPECT_NE(help.find("man " + std::string(command->program)), std::string::npos);
+#endif
       EXPECT_NE(help.find("--version"), std::string::npos);
     }
     EXPECT_EQ(VersionText(*command), std::string(command->program) + " " PROJECT_VERSION "\n");
