@@ -255,6 +255,26 @@ void WriteScreen(std::string_view bytes) {
                                                   static_cast<SHORT>(g_top + g_screen.line)});
 }
 
+// ---- The window at start --------------------------------------------------------
+
+// Moves the console's window, keeping its size, so that it shows the cursor's line.
+// True when it moved.
+bool BringWindowToCursor(const CONSOLE_SCREEN_BUFFER_INFO& info) {
+  const SMALL_RECT& w = info.srWindow;
+  const SHORT y = info.dwCursorPosition.Y, height = static_cast<SHORT>(w.Bottom - w.Top);
+  SMALL_RECT moved = w;
+  if (y > w.Bottom) {
+    moved.Bottom = y;
+    moved.Top = static_cast<SHORT>(y - height);
+  } else if (y < w.Top) {
+    moved.Top = y;
+    moved.Bottom = static_cast<SHORT>(std::min<int>(y + height, info.dwSize.Y - 1));
+  } else {
+    return false;
+  }
+  return ::SetConsoleWindowInfo(g_console_out, TRUE, &moved) != 0;
+}
+
 // ---- Keys -----------------------------------------------------------------------
 
 // Turns the keys of the input records taken from the console into bytes, stopping
@@ -377,6 +397,10 @@ bool OpenConsole(bool /*keep_output_processing*/, bool /*read_keys*/) {
     g_console_in = g_console_out = INVALID_HANDLE_VALUE;
     return false;
   }
+  // A window scrolled away from the cursor (the cursor below or above what it
+  // shows) is brought to the cursor's line first, so that the screen's lines are
+  // those the first prompt is written on, after the command line.
+  if (BringWindowToCursor(info)) ::GetConsoleScreenBufferInfo(g_console_out, &info);
   g_top = info.srWindow.Top;
   g_left = info.srWindow.Left;
   g_width = info.srWindow.Right - info.srWindow.Left + 1;

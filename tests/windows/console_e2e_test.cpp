@@ -229,6 +229,50 @@ TEST_F(ConsoleRun, WorkedExampleLaidOutOn80Columns) {
   ExpectConsoleGivenBack();
 }
 
+// The user scrolled the window up to read something, away from the cursor below:
+// the program brings the window back to the cursor and starts after the command line.
+TEST_F(ConsoleRun, AWindowAwayFromTheCursorIsBroughtToIt) {
+  ASSERT_TRUE(::SetConsoleScreenBufferSize(out_, COORD{static_cast<SHORT>(width_), 200}));
+  DWORD written;
+  for (int i = 1; i <= 60; ++i) {
+    std::wstring line = L"C:\\> line " + std::to_wstring(i) + L"\r\n";
+    ::WriteConsoleW(out_, line.c_str(), static_cast<DWORD>(line.size()), &written, nullptr);
+  }
+  ::WriteConsoleW(out_, L"C:\\> sccalc", 11, &written, nullptr);
+  ::WriteConsoleW(out_, L"\r\n", 2, &written, nullptr);
+  SMALL_RECT away{0, 0, static_cast<SHORT>(width_ - 1), static_cast<SHORT>(height_ - 1)};
+  ASSERT_TRUE(::SetConsoleWindowInfo(out_, TRUE, &away));
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  ::GetConsoleScreenBufferInfo(out_, &info);
+  const SHORT cursor = info.dwCursorPosition.Y;
+  ASSERT_GT(cursor, info.srWindow.Bottom) << "the cursor is below the window";
+
+  Start(SCCALC_PATH);
+  auto buffer_line = [&](SHORT y) {
+    wchar_t text[80];
+    DWORD got = 0;
+    ::ReadConsoleOutputCharacterW(out_, text, 80, COORD{0, y}, &got);
+    std::wstring w(text, got);
+    w.erase(w.find_last_not_of(L' ') + 1);
+    return Utf8(w);
+  };
+  // Where the prompt went: the window's last line may have scrolled up by one.
+  SHORT prompt = -1;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        for (SHORT y = static_cast<SHORT>(cursor - 1); y <= cursor && prompt < 0; ++y)
+          if (buffer_line(y) == "Проводимость грунта S(См/м)") prompt = y;
+        return prompt >= 0;
+      },
+      "the prompt at the cursor's line"));
+  EXPECT_EQ(buffer_line(static_cast<SHORT>(prompt - 1)), "C:\\> sccalc") << "after the command line";
+  EXPECT_EQ(buffer_line(static_cast<SHORT>(prompt - 2)), "C:\\> line 60");
+  ::GetConsoleScreenBufferInfo(out_, &info);
+  EXPECT_GE(prompt, info.srWindow.Top);
+  EXPECT_LE(prompt, info.srWindow.Bottom) << "the window shows the prompt";
+  EXPECT_EQ(info.srWindow.Bottom - info.srWindow.Top + 1, height_) << "the window keeps its size";
+}
+
 std::wstring ConsoleTitle() {
   wchar_t title[256];
   DWORD n = ::GetConsoleTitleW(title, 256);
