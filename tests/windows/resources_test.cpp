@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cwchar>
 #include <set>
 #include <string>
 #include <vector>
@@ -18,10 +19,13 @@ std::wstring WindowsPath(const char* built) {
   return std::wstring(path.begin(), path.end());
 }
 
+std::string Utf8Name(const wchar_t* name) { return std::string(name, name + std::wcslen(name)); }
+
 struct Program {
   const char* path;
   const wchar_t* name;
   const wchar_t* description_ru;
+  bool window = false;  // a program with windows of its own: DPI awareness of its own
 };
 
 class Resources : public ::testing::TestWithParam<Program> {
@@ -121,8 +125,13 @@ TEST_P(Resources, ManifestOfCommonControlsAndSupportedSystems) {
       << "Windows 10 and 11";
   EXPECT_NE(manifest.find("{35138b9a-5d96-4fbd-8e2d-a2440225f93a}"), std::string::npos) << "Windows 7";
   EXPECT_NE(manifest.find("level=\"asInvoker\""), std::string::npos);
-  // A console program's window is the console's: no DPI awareness of its own.
-  EXPECT_EQ(manifest.find("dpiAware"), std::string::npos);
+  if (GetParam().window) {
+    EXPECT_NE(manifest.find(">PerMonitorV2, PerMonitor</dpiAwareness>"), std::string::npos) << manifest;
+    EXPECT_NE(manifest.find(">true/pm</dpiAware>"), std::string::npos) << "before Windows 10 1607";
+  } else {
+    // A console program's window is the console's.
+    EXPECT_EQ(manifest.find("dpiAware"), std::string::npos);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -130,7 +139,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Program{LOADCALC_PATH, L"loadcalc",
                               L"Опасные наведённые напряжения в кабеле связи, режим нагрузки"},
                       Program{SCCALC_PATH, L"sccalc",
-                              L"Опасные наведённые напряжения в кабеле связи, режим короткого замыкания"}),
-    [](const auto& info) { return std::string(info.index == 0 ? "loadcalc" : "sccalc"); });
+                              L"Опасные наведённые напряжения в кабеле связи, режим короткого замыкания"},
+                      Program{CABLE_PATH, L"cable", L"Расчёт длины кабеля", true}),
+    [](const auto& info) { return Utf8Name(info.param.name); });
 
 }  // namespace
