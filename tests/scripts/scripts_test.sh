@@ -31,9 +31,12 @@ trap cleanup EXIT
 
 root="$tmp/a checkout with 'blanks'"
 mkdir -p "$root" "$tmp/fake bin" "$tmp/apt/lists" "$tmp/apt/archives" "$tmp/apt/dpkg"
-# scripts/windows reads the version from CMakeLists.txt and packs windows/README.txt.
-cp -r "$source_dir/scripts" "$source_dir/windows" "$source_dir/CMakeLists.txt" "$root/"
-for tool in cmake ctest dpkg-query apt-get apt-config id x86_64-w64-mingw32-strip; do
+# scripts/windows reads the version from CMakeLists.txt and packs windows/README.txt
+# and the manual pages; its installer test runs under Wine, here a fake.
+cp -r "$source_dir/scripts" "$source_dir/windows" "$source_dir/man" "$source_dir/CMakeLists.txt" "$root/"
+mkdir -p "$root/tests/windows"
+cp "$here/fake-msi_test" "$root/tests/windows/msi_test"
+for tool in cmake ctest dpkg-query apt-get apt-config id x86_64-w64-mingw32-strip wixl msibuild; do
   cp "$here/fake-$tool" "$tmp/fake bin/$tool"
 done
 export PATH="$tmp/fake bin:$PATH" FAKE_APT="$tmp/apt" FAKE_LOG="$tmp/log"
@@ -129,6 +132,9 @@ grep -qxF -- "$root" "$FAKE_LOG/cmake" || bad "cmake did not get the root as one
 grep -qF -- "--test-dir $root/build/asan" "$FAKE_LOG/ctest" || bad "ctest calls: $(cat "$FAKE_LOG/ctest")"
 grep -qF -- "--test-dir $root/build/windows" "$FAKE_LOG/ctest" || bad "no Wine run: $(cat "$FAKE_LOG/ctest")"
 [ -s "$root/dist/calculators-1.0.0.0-windows-x64.zip" ] || bad "no zip in dist: $(ls "$root/dist" 2>&1)"
+[ -s "$root/dist/calculators-1.0.0.0-windows-x64.msi" ] || bad "no MSI in dist: $(ls "$root/dist" 2>&1)"
+has "$FAKE_LOG/msi_test" "calculators-1.0.0.0-windows-x64.msi loadcalc sccalc" ||
+  bad "the installer was not tried: $(cat "$FAKE_LOG/msi_test" 2>&1)"
 
 case="test: the first run fails"
 FAKE_CTEST_FAIL=test run "" "$root/scripts/test"
