@@ -249,10 +249,10 @@ TEST_F(ConsoleRun, AWindowAwayFromTheCursorIsBroughtToIt) {
 
   Start(SCCALC_PATH);
   auto buffer_line = [&](SHORT y) {
-    wchar_t text[80];
+    std::wstring w(static_cast<std::size_t>(width_), L' ');
     DWORD got = 0;
-    ::ReadConsoleOutputCharacterW(out_, text, 80, COORD{0, y}, &got);
-    std::wstring w(text, got);
+    ::ReadConsoleOutputCharacterW(out_, w.data(), static_cast<DWORD>(width_), COORD{0, y}, &got);
+    w.resize(got);
     w.erase(w.find_last_not_of(L' ') + 1);
     return Utf8(w);
   };
