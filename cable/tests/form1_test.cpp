@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QSet>
 #include <QStyle>
 #include <QTest>
@@ -24,6 +25,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 
 #include "colours.h"
@@ -707,6 +709,47 @@ TEST_P(Form1PaletteTest, ResultsAndMarksStayReadable) {
   fresh.show();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&fresh));
   ExpectReadable(fresh);
+}
+
+// A live change of the colour scheme repaints every output box, background, frame
+// and result alike, as the window shows it.
+TEST_P(Form1PaletteTest, LiveChangeRepaintsEveryOutputBoxAlike) {
+  Key(Qt::Key_Return);
+  const QPalette palette = MakePalette(GetParam());
+  const QColor background = palette.color(QPalette::HighlightedText);
+  QApplication::setPalette(palette);
+  const auto shown = [&] { return form_->screen()->grabWindow(form_->winId()).toImage(); };
+  const auto pixel = [&](const QImage& image, QWidget* box, QPoint at) {
+    const QPointF device = QPointF(box->mapTo(form_.get(), at)) * image.devicePixelRatio();
+    return image.pixelColor(device.toPoint());
+  };
+  ASSERT_TRUE(Eventually([&] {
+    const QImage image = shown();
+    return std::all_of(std::begin(kOutputs), std::end(kOutputs), [&](const char* name) {
+      QLabel* box = Label(name);
+      return pixel(image, box, QPoint(box->width() - 3, box->height() / 2)) == background;
+    });
+  })) << "a box kept its old background";
+  const QImage image = shown();
+  std::optional<QColor> frame;
+  for (const char* name : kOutputs) {
+    SCOPED_TRACE(name);
+    QLabel* box = Label(name);
+    const QColor text = box->palette().color(box->foregroundRole());
+    EXPECT_GE(Contrast(text, background), kReadableContrast);
+    const QColor edge = pixel(image, box, QPoint(box->width() / 2, 0));
+    EXPECT_EQ(edge, text) << "the frame in the text's colour";
+    if (frame) {
+      EXPECT_EQ(edge, *frame) << "as the other boxes";
+    }
+    frame = edge;
+    // The result itself in that colour, somewhere.
+    bool drawn = false;
+    for (int x = 2; x < box->width() - 2 && !drawn; ++x) {
+      for (int y = 2; y < box->height() - 2 && !drawn; ++y) drawn = pixel(image, box, QPoint(x, y)) == text;
+    }
+    EXPECT_TRUE(drawn);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
