@@ -34,7 +34,18 @@ constexpr Text kConsoleKeys{
 
 // The parameter studies (a table of cases, a sweep, a plot); a sweep's other inputs
 // are operands NAME=VALUE.
-enum ConsoleId : int { kTable = kFirstOwnId, kSweep, kPlot, kPlotX, kPlotY, kLogX, kLogY, kSolve, kLimit };
+enum ConsoleId : int {
+  kTable = kFirstOwnId,
+  kSweep,
+  kPlot,
+  kPlotX,
+  kPlotY,
+  kCurves,
+  kLogX,
+  kLogY,
+  kSolve,
+  kLimit
+};
 constexpr Option kConsoleOptions[] = {
     kHelpOption,
     kVersionOption,
@@ -63,6 +74,11 @@ constexpr Option kConsoleOptions[] = {
      "--plot-y",
      "LIST",
      {"the results to plot, such as M or U,U1", "результаты на графике, например M или U,U1"}},
+    {kCurves,
+     "",
+     "--curves",
+     "COLUMN",
+     {"one curve per value of a table's COLUMN", "по кривой на каждое значение столбца COLUMN"}},
     {kLogX, "", "--log-x", "", {"a logarithmic axis X", "логарифмическая ось X"}},
     {kLogY, "", "--log-y", "", {"a logarithmic axis Y", "логарифмическая ось Y"}},
     {kSolve,
@@ -196,6 +212,7 @@ studies::StudyRequest StudyRequestOf(const Parsed& parsed) {
       case kPlot: request.push_back({Kind::kPlot, given.value}); break;
       case kPlotX: request.push_back({Kind::kPlotX, given.value}); break;
       case kPlotY: request.push_back({Kind::kPlotY, given.value}); break;
+      case kCurves: request.push_back({Kind::kCurves, given.value}); break;
       case kLogX: request.push_back({Kind::kLogX, given.value}); break;
       case kLogY: request.push_back({Kind::kLogY, given.value}); break;
       case kSolve: request.push_back({Kind::kSolve, given.value}); break;

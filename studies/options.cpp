@@ -15,7 +15,7 @@ using Kind = StudyArgument::Kind;
 struct Given {
   bool any = false, have_table = false;
   std::vector<bool> inputs;
-  std::optional<std::string> sweep;
+  std::optional<std::string> sweep, family_sweep;
   std::optional<std::string> solve, limit, plot_y;
   bool log = false;
 };
@@ -90,8 +90,8 @@ std::optional<std::string> Take(const console::Calculator& calculator, const Stu
       given.have_table = true;
       return std::nullopt;
     case Kind::kSweep:
-      if (given.sweep) return Say(l, "--sweep is given twice", "--sweep задан дважды");
-      given.sweep = a.value;
+      if (given.family_sweep) return Say(l, "--sweep is given three times", "--sweep задан трижды");
+      (given.sweep ? given.family_sweep : given.sweep) = a.value;
       return std::nullopt;
     case Kind::kPlot:
       if (a.value.empty())
@@ -102,6 +102,10 @@ std::optional<std::string> Take(const console::Calculator& calculator, const Stu
                    ": график - рисунок SVG; имя его файла оканчивается на .svg");
       }
       o.plot = a.value;
+      return std::nullopt;
+    case Kind::kCurves:
+      if (a.value.empty()) return Say(l, "--curves wants a column name", "--curves: нужно имя столбца");
+      o.curves = a.value;
       return std::nullopt;
     case Kind::kPlotY:
       if (given.plot_y) return Say(l, "--plot-y is given twice", "--plot-y задан дважды");
@@ -139,7 +143,7 @@ std::optional<std::string> CheckTogether(const Given& given, const StudyOptions&
       return Say(l, "--solve does not yet go with --table", "--solve пока не задаётся вместе с --table");
     if (!given.limit)
       return Say(l, "--solve needs --limit RESULT=VALUE", "для --solve нужен --limit РЕЗУЛЬТАТ=ЗНАЧЕНИЕ");
-    if (!o.plot.empty() || !o.plot_x.empty() || given.plot_y || given.log)
+    if (!o.plot.empty() || !o.plot_x.empty() || given.plot_y || given.log || !o.curves.empty())
       return Say(l, "--solve draws no plot", "--solve не рисует график");
     return std::nullopt;
   }
@@ -153,6 +157,12 @@ std::optional<std::string> CheckTogether(const Given& given, const StudyOptions&
   }
   if (!o.plot_x.empty() && o.plot.empty())
     return Say(l, "--plot-x goes with --plot", "--plot-x задаётся только с --plot");
+  if (!o.curves.empty() && o.plot.empty())
+    return Say(l, "--curves goes with --plot", "--curves задаётся только с --plot");
+  if (!o.curves.empty() && !given.have_table) {
+    return Say(l, "--curves goes with --table; a second --sweep gives a sweep's curves",
+               "--curves задаётся только с --table; кривые перебора даёт второй --sweep");
+  }
   if ((given.plot_y || given.log) && o.plot.empty())
     return Say(l, "--plot-y, --log-x and --log-y go with --plot",
                "--plot-y, --log-x и --log-y задаются только с --plot");
@@ -194,6 +204,29 @@ std::optional<std::string> CheckSweep(const console::Calculator& calculator, Giv
   std::string error;
   o.sweep = ParseSweep(*given.sweep, error, l);
   if (!o.sweep) return error;
+  if (given.family_sweep) {
+    o.family_sweep = ParseSweep(*given.family_sweep, error, l);
+    if (!o.family_sweep) return error;
+    auto input = InputOfHeading(calculator, o.family_sweep->name);
+    if (!input) return NotAnInput(calculator, o.family_sweep->name, l);
+    if (InputOfHeading(calculator, o.sweep->name) == input)
+      return std::string(calculator.inputs[*input].name) + Say(l, " is swept twice", " перебирается дважды");
+    if (given.inputs[*input]) {
+      return std::string(calculator.inputs[*input].name) +
+             Say(l, " is both swept and given", " и перебирается, и задано");
+    }
+    if (o.family_sweep->count > kMaxFamilies && !o.plot.empty()) {
+      return "--sweep " + o.family_sweep->name +
+             Say(l, ": a plot draws at most ", ": на графике не больше ") + std::to_string(kMaxFamilies) +
+             Say(l, " curves of a result", " кривых одного результата");
+    }
+    if (o.sweep->count * o.family_sweep->count > kMaxSweepCases) {
+      return Say(l, "the two sweeps make more than ", "два перебора дают больше ") +
+             std::to_string(kMaxSweepCases) + Say(l, " cases", " вариантов");
+    }
+    o.family_swept = *input;
+    given.inputs[*input] = true;
+  }
   return CheckVaried(calculator, given, o.sweep->name, o.swept,
                      Say(l, "the sweep needs ", "для перебора нужно "), l);
 }

@@ -29,12 +29,17 @@ struct Solve {
 };
 
 struct StudyOptions {
-  std::string table;                                       // --table FILE ("-": standard input)
-  std::optional<Sweep> sweep;                              // --sweep NAME=FROM:TO:STEP
-  std::size_t swept = 0;                                   // the input the sweep steps
+  std::string table;           // --table FILE ("-": standard input)
+  std::optional<Sweep> sweep;  // --sweep NAME=FROM:TO:STEP
+  std::size_t swept = 0;       // the input the sweep steps
+  // A second --sweep: a grid of every combination, the first input varying
+  // fastest; the plot draws one curve for each of its values.
+  std::optional<Sweep> family_sweep;
+  std::size_t family_swept = 0;
   std::vector<std::pair<std::size_t, std::string>> fixed;  // NAME=VALUE: input, text as given
   std::string plot;                                        // --plot FILE.svg
   std::string plot_x;               // --plot-x COLUMN (tables only; empty: the row number)
+  std::string curves;               // --curves COLUMN (tables only): one curve per value of the column
   std::vector<std::size_t> plot_y;  // --plot-y LIST: results; empty: the voltages
   bool log_x = false, log_y = false;
   std::optional<Solve> solve;
@@ -42,6 +47,9 @@ struct StudyOptions {
 
 // The options of a study, or nothing when the request is empty. A usage error sets
 // `error` to a one-line message and returns nothing.
+// The most curves of one result that a family draws.
+inline constexpr std::size_t kMaxFamilies = 24;
+
 std::optional<StudyOptions> CheckStudyOptions(const console::Calculator& calculator,
                                               const StudyRequest& request, std::string& error,
                                               Language language = Language::kEnglish);

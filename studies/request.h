@@ -15,6 +15,7 @@ struct StudyArgument {
     kPlot,    // --plot FILE.svg
     kPlotX,   // --plot-x COLUMN
     kPlotY,   // --plot-y LIST
+    kCurves,  // --curves COLUMN
     kLogX,    // --log-x
     kLogY,    // --log-y
     kSolve,   // --solve NAME=FROM:TO

@@ -30,7 +30,13 @@ std::vector<std::size_t> PlottedResults(const console::Calculator& calculator, c
 // voltage, and its axes' scales.
 PlotText PlotTextOf(const console::Calculator& calculator, const std::vector<std::size_t>& plotted,
                     const StudyOptions& options);
-PlotPoint PointOf(const std::vector<std::size_t>& plotted, double x, const CaseResult& r);
+PlotPoint PointOf(const std::vector<std::size_t>& plotted, double x, const CaseResult& r,
+                  std::size_t family = 0);
+// One curve of each result for each family, with the family in the legend
+// ("A = 100 м"): a colour per family, a dash per result.
+void AddFamilies(PlotText& text, const std::vector<std::string>& families);
+// "Р = 2", "A = 100 м": an input's value as a legend or a subtitle shows it.
+std::string ValueWithUnit(const console::InputQuantity& input, const std::string& text);
 
 // "writing the results: ..." with the failed write's errno.
 int FailedResults(const Messages& messages, int error);

@@ -69,8 +69,30 @@ PlotText PlotTextOf(const console::Calculator& calculator, const std::vector<std
   return text;
 }
 
-PlotPoint PointOf(const std::vector<std::size_t>& plotted, double x, const CaseResult& r) {
+void AddFamilies(PlotText& text, const std::vector<std::string>& families) {
+  std::vector<PlotCurve> curves;
+  for (std::size_t f = 0; f < families.size(); ++f) {
+    for (const PlotCurve& c : text.curves) {
+      curves.push_back(
+          {c.name + "-" + std::to_string(f + 1), c.name + ", " + families[f], c.value, f, f, c.value});
+    }
+  }
+  text.curves = std::move(curves);
+}
+
+std::string ValueWithUnit(const console::InputQuantity& input, const std::string& text) {
+  std::string item = std::string(input.letter) + " = " + text;
+  if (!input.unit.empty()) {
+    item += " ";
+    item += input.unit;
+  }
+  return item;
+}
+
+PlotPoint PointOf(const std::vector<std::size_t>& plotted, double x, const CaseResult& r,
+                  std::size_t family) {
   PlotPoint p;
+  p.family = family;
   p.x = x;
   for (std::size_t c = 0; c < plotted.size(); ++c) p.values[c] = r.results[plotted[c]];
   p.fault = !r.fault.empty();

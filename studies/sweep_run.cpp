@@ -13,14 +13,8 @@ std::string FixedInputs(const console::Calculator& calculator, const StudyOption
                         const std::vector<std::string>& texts) {
   std::string subtitle;
   for (std::size_t i = 0; i < calculator.inputs.size(); ++i) {
-    if (i == options.swept) continue;
-    const console::InputQuantity& in = calculator.inputs[i];
-    std::string item = std::string(in.letter) + " = " + texts[i];
-    if (!in.unit.empty()) {
-      item += " ";
-      item += in.unit;
-    }
-    AddTo(subtitle, ", ", item);
+    if (i == options.swept || (options.family_sweep && i == options.family_swept)) continue;
+    AddTo(subtitle, ", ", ValueWithUnit(calculator.inputs[i], texts[i]));
   }
   return subtitle;
 }
@@ -51,24 +45,41 @@ int RunSweep(const console::Calculator& calculator, const StudyOptions& options,
 
   const std::vector<std::size_t> plotted = PlottedResults(calculator, options);
   std::vector<PlotPoint> points;
+  std::vector<std::string> families;
   int status = kAllComputed;
-  for (std::uint64_t k = 0; k < sweep.count; ++k) {
-    texts[options.swept] = sweep.ValueText(k);
-    CellValue v = converter.Convert(texts[options.swept], '.');
-    CaseResult result;
-    if (v.fault != CellFault::None) {
-      // Beyond the single range.
-      result.fault = CellOutcome(v.fault, calculator.inputs[options.swept].name);
-    } else {
-      inputs[options.swept] = v.value;
-      result = compute(inputs);
+  // The grid: the first sweep varies fastest.
+  const std::uint64_t family_count = options.family_sweep ? options.family_sweep->count : 1;
+  for (std::uint64_t f = 0; f < family_count; ++f) {
+    CellFault family_fault = CellFault::None;
+    if (options.family_sweep) {
+      const std::size_t input = options.family_swept;
+      texts[input] = options.family_sweep->ValueText(f);
+      CellValue v = converter.Convert(texts[input], '.');
+      family_fault = v.fault;
+      inputs[input] = v.value;
+      families.push_back(ValueWithUnit(calculator.inputs[input], texts[input]));
     }
-    if (!result.fault.empty()) status = kSomeFaulted;
-    for (const std::string& t : texts) out.Field(t);
-    WriteResults(out, calculator, result, '.');
-    out.EndRecord();
-    if (plot_file.open() && v.fault == CellFault::None) points.push_back(PointOf(plotted, v.value, result));
-    if (out.failed()) return FailedResults(messages, out.error());
+    for (std::uint64_t k = 0; k < sweep.count; ++k) {
+      texts[options.swept] = sweep.ValueText(k);
+      CellValue v = converter.Convert(texts[options.swept], '.');
+      CaseResult result;
+      if (v.fault != CellFault::None) {
+        // Beyond the single range.
+        result.fault = CellOutcome(v.fault, calculator.inputs[options.swept].name);
+      } else if (family_fault != CellFault::None) {
+        result.fault = CellOutcome(family_fault, calculator.inputs[options.family_swept].name);
+      } else {
+        inputs[options.swept] = v.value;
+        result = compute(inputs);
+      }
+      if (!result.fault.empty()) status = kSomeFaulted;
+      for (const std::string& t : texts) out.Field(t);
+      WriteResults(out, calculator, result, '.');
+      out.EndRecord();
+      if (plot_file.open() && v.fault == CellFault::None)
+        points.push_back(PointOf(plotted, v.value, result, static_cast<std::size_t>(f)));
+      if (out.failed()) return FailedResults(messages, out.error());
+    }
   }
   if (!out.Flush()) return FailedResults(messages, out.error());
 
@@ -76,6 +87,7 @@ int RunSweep(const console::Calculator& calculator, const StudyOptions& options,
     PlotText text = PlotTextOf(calculator, plotted, options);
     text.subtitle = FixedInputs(calculator, options, texts);
     text.x_label = calculator.inputs[options.swept].label;
+    if (options.family_sweep) AddFamilies(text, families);
     if (!plot_file.Commit(RenderPlot(std::move(points), text)))
       return messages.FailErrno(kUsageError, options.plot);
   }

@@ -1,5 +1,6 @@
 // A table of cases: each row a pass of the dialogue, answered in the table's own
 // dialect, one row in memory at a time.
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -42,6 +43,8 @@ class TableRun {
   std::optional<int> ReadHeader(TableReader& reader);
   std::optional<int> MapColumns();
   std::optional<int> FindPlotX();
+  // The column named by an option, or a usage error.
+  std::optional<int> FindColumn(const std::string& name, std::string_view option, std::size_t& column);
   // An output that is the table itself would destroy it as it is read.
   std::optional<int> RefuseSameFiles(int out_fd);
   std::optional<int> UnclosedQuote(const TableReader& reader) const;
@@ -68,6 +71,9 @@ class TableRun {
   std::vector<std::string> header_;
   std::vector<std::size_t> column_;  // of each input
   std::size_t x_column_ = SIZE_MAX;
+  std::size_t curves_column_ = SIZE_MAX;
+  std::vector<std::string> families_;  // the values of the --curves column, as first met
+  bool too_many_families_ = false;
   PlotFile plot_file_;
   Dialect dialect_;
   // What a cell may write as its decimal point besides the point: the comma,
@@ -130,16 +136,25 @@ std::optional<int> TableRun::MapColumns() {
                                          InputNames(calculator_) + messages_.Say(" name the inputs)", ")"));
 }
 
-std::optional<int> TableRun::FindPlotX() {
-  if (options_.plot_x.empty()) return std::nullopt;
-  const std::string wanted = NormalHeading(calculator_, options_.plot_x);
-  for (std::size_t c = 0; c < header_.size() && x_column_ == SIZE_MAX; ++c) {
-    if (NormalHeading(calculator_, header_[c]) == wanted) x_column_ = c;
+std::optional<int> TableRun::FindColumn(const std::string& name, std::string_view option,
+                                        std::size_t& column) {
+  const std::string wanted = NormalHeading(calculator_, name);
+  for (std::size_t c = 0; c < header_.size() && column == SIZE_MAX; ++c) {
+    if (NormalHeading(calculator_, header_[c]) == wanted) column = c;
   }
-  if (x_column_ != SIZE_MAX) return std::nullopt;
-  return messages_.Fail(kUsageError, shown_ + messages_.Say(": no column ", ": нет столбца ") +
-                                         Quoted(options_.plot_x) +
-                                         messages_.Say(" for --plot-x", " для --plot-x"));
+  if (column != SIZE_MAX) return std::nullopt;
+  return messages_.Fail(kUsageError, shown_ + messages_.Say(": no column ", ": нет столбца ") + Quoted(name) +
+                                         messages_.Say(" for ", " для ") + std::string(option));
+}
+
+std::optional<int> TableRun::FindPlotX() {
+  if (!options_.plot_x.empty()) {
+    if (auto failed = FindColumn(options_.plot_x, "--plot-x", x_column_)) return failed;
+  }
+  if (!options_.curves.empty()) {
+    if (auto failed = FindColumn(options_.curves, "--curves", curves_column_)) return failed;
+  }
+  return std::nullopt;
 }
 
 std::optional<int> TableRun::RefuseSameFiles(int out_fd) {
@@ -211,7 +226,20 @@ void TableRun::AddPoint(const CaseResult& result) {
     if (v.fault != CellFault::None) return;  // no place on the axis
     x = v.value;
   }
-  points_.push_back(PointOf(plotted_, x, result));
+  std::size_t family = 0;
+  if (curves_column_ != SIZE_MAX) {
+    const std::string value =
+        curves_column_ < fields_.size() ? Trimmed(fields_[curves_column_]) : std::string();
+    family = std::find(families_.begin(), families_.end(), value) - families_.begin();
+    if (family == families_.size()) {
+      if (families_.size() == kMaxFamilies) {
+        too_many_families_ = true;
+        return;
+      }
+      families_.push_back(value);
+    }
+  }
+  points_.push_back(PointOf(plotted_, x, result, family));
 }
 
 std::string TableRun::PlotSubtitle() const {
@@ -233,7 +261,21 @@ int TableRun::Finish(const TableReader& reader, TableWriter& out, int status) {
   if (auto failed = UnclosedQuote(reader)) return *failed;
   if (!out.Flush()) return FailedResults(messages_, out.error());
   if (!plot_file_.open()) return status;
+  if (too_many_families_) {
+    return messages_.Fail(
+        kUsageError,
+        "--curves " + options_.curves + messages_.Say(": a plot draws at most ", ": на графике не больше ") +
+            std::to_string(kMaxFamilies) + messages_.Say(" curves of a result", " кривых одного результата"));
+  }
   PlotText text = PlotTextOf(calculator_, plotted_, options_);
+  if (curves_column_ != SIZE_MAX) {
+    const auto input = InputOfHeading(calculator_, header_[curves_column_]);
+    std::vector<std::string> legends;
+    for (const std::string& value : families_)
+      legends.push_back(input ? ValueWithUnit(calculator_.inputs[*input], value)
+                              : Trimmed(header_[curves_column_]) + " = " + value);
+    AddFamilies(text, legends);
+  }
   text.subtitle = PlotSubtitle();
   text.decimal = dialect_.decimal;
   text.x_label = PlotXLabel();

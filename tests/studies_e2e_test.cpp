@@ -662,6 +662,69 @@ TEST_F(TempDir, PlotYChoosesTheCurvesAndTheLimitFollowsTheVoltages) {
   EXPECT_NE(r.err.find("go with --plot"), std::string::npos) << r.err;
 }
 
+// The points of one polyline: how many, and whether x grows along it.
+std::pair<std::size_t, bool> PolylineShape(const std::string& points) {
+  std::size_t count = 0;
+  bool growing = true;
+  double last = -1e300;
+  std::istringstream in(points);
+  std::string pair;
+  while (in >> pair) {
+    const double x = std::stod(pair.substr(0, pair.find(',')));
+    growing &= x > last;
+    last = x;
+    ++count;
+  }
+  return {count, growing};
+}
+
+TEST_F(TempDir, TwoSweepsAreAGridAndAFamilyOfCurves) {
+  const std::string svg = dir_ + "/grid.svg";
+  PipedResult grid = Study(kShortCircuit, {"--sweep", "A=10:30:10", "--sweep", "R=5:10:5", "S=0.01", "I=1000",
+                                           "--plot", svg, "--plot-y", "U"});
+  ASSERT_EQ(grid.status, ExitStatus::Exited(0)) << grid;
+  std::vector<Row> rows = ParseTable(grid.out);
+  ASSERT_EQ(rows.size(), 7u) << grid.out;
+  // Every combination, the first name varying fastest, each row a sweep's row.
+  for (const char* r : {"5", "10"}) {
+    PipedResult one =
+        Study(kShortCircuit, {"--sweep", "A=10:30:10", "S=0.01", "I=1000", std::string("R=") + r});
+    std::vector<Row> expected = ParseTable(one.out);
+    for (std::size_t i = 1; i < expected.size(); ++i)
+      EXPECT_EQ(rows[(std::string(r) == "5" ? 0 : 3) + i], expected[i]);
+  }
+  EXPECT_EQ(XPath(svg, "count(//*[starts-with(@id,\"curve-\")])"), "2");
+  for (const char* id : {"curve-U-1", "curve-U-2"}) {
+    auto [count, growing] = PolylineShape(
+        XPath(svg, std::string("string(//*[@id=\"") + id + "\"]/*[local-name()=\"polyline\"]/@points)"));
+    EXPECT_EQ(count, 3u) << id;
+    EXPECT_TRUE(growing) << id;
+  }
+  const std::string legend = XPath(svg, "string(//*[@id=\"legend\"])");
+  EXPECT_NE(legend.find("U, R = 5 км"), std::string::npos) << legend;
+  EXPECT_NE(legend.find("U, R = 10 км"), std::string::npos) << legend;
+  EXPECT_EQ(XPath(svg, "string(//*[@id=\"subtitle\"])"), "S = 0.01 См/м, I = 1000 А");
+
+  // A table's grid: one curve per value of a column, none a saw-tooth.
+  std::string table = "A;R;S;I\n";
+  for (int a = 10; a <= 50; a += 10) {
+    for (const char* r : {"5", "10", "20"}) table += std::to_string(a) + ";" + r + ";0,01;1000\n";
+  }
+  const std::string tsvg = dir_ + "/table.svg";
+  PipedResult t = Study(kShortCircuit, {"--table", Write("grid.csv", table), "--plot", tsvg, "--plot-x", "A",
+                                        "--curves", "R", "--plot-y", "U"});
+  ASSERT_EQ(t.status, ExitStatus::Exited(0)) << t;
+  EXPECT_EQ(XPath(tsvg, "count(//*[starts-with(@id,\"curve-\")])"), "3");
+  for (const char* id : {"curve-U-1", "curve-U-2", "curve-U-3"}) {
+    auto [count, growing] = PolylineShape(
+        XPath(tsvg, std::string("string(//*[@id=\"") + id + "\"]/*[local-name()=\"polyline\"]/@points)"));
+    EXPECT_EQ(count, 5u) << id;
+    EXPECT_TRUE(growing) << id;
+  }
+  EXPECT_NE(XPath(tsvg, "string(//*[@id=\"legend\"])").find("U, R = 20 км"), std::string::npos);
+  EXPECT_EQ(Shell("rsvg-convert -o '" + dir_ + "/t.png' '" + tsvg + "' 2>&1 && echo rendered"), "rendered");
+}
+
 TEST_F(TempDir, LogarithmicAxesPutTheDecadesAtEqualSteps) {
   const std::string svg = dir_ + "/log.svg";
   PipedResult r = Study(kShortCircuit, {"--sweep", "S=0.001:0.1:0.001", "R=10", "I=1000", "A=100", "--plot",

@@ -55,6 +55,13 @@ TEST(StudyOptions, TableAndSweepForms) {
   ASSERT_EQ(s->fixed.size(), 5u);
   EXPECT_EQ(s->fixed[4], (std::pair<std::size_t, std::string>{4, "2"}));  // Р is P
 
+  auto grid = Parse(kShortCircuitMode,
+                    {"--sweep", "I=100:1000:100", "--sweep", "A=50:200:50", "S=0.01", "R=10"}, error);
+  ASSERT_TRUE(grid) << error;
+  EXPECT_EQ(grid->swept, 2u);
+  ASSERT_TRUE(grid->family_sweep);
+  EXPECT_EQ(grid->family_swept, 3u);
+  EXPECT_EQ(grid->family_sweep->count, 4u);
   auto sc = Parse(kShortCircuitMode, {"--sweep=I=100:1000:100", "S=0.01", "R=10", "A=100"}, error);
   ASSERT_TRUE(sc) << error;
   EXPECT_EQ(sc->swept, 2u);
@@ -108,7 +115,16 @@ TEST(StudyOptions, UsageErrors) {
       {&kShortCircuitMode,
        {"--sweep", "A=1:2:1", "S=1", "R=1", "I=1", "--plot", "u.svg", "--plot-x", "S"},
        "--plot-x goes with --table"},
-      {&kShortCircuitMode, {"--sweep", "A=1:2:1", "--sweep", "A=1:2:1"}, "--sweep is given twice"},
+      // Two sweeps form a grid; of one input, or three, they do not.
+      {&kShortCircuitMode, {"--sweep", "A=1:2:1", "--sweep", "A=1:2:1"}, "A is swept twice"},
+      {&kShortCircuitMode, {"--sweep", "A=1:2:1", "--sweep", "I=1:2:1", "--sweep", "S=1:2:1"}, "three times"},
+      {&kShortCircuitMode,
+       {"--sweep", "A=1:2:1", "--sweep", "I=1:25:1", "S=1", "R=1", "--plot", "u.svg"},
+       "at most 24 curves"},
+      {&kLoadMode, {"--table", "a", "--curves", "N"}, "--curves goes with --plot"},
+      {&kShortCircuitMode,
+       {"--sweep", "A=1:2:1", "S=1", "R=1", "I=1", "--plot", "u.svg", "--curves", "S"},
+       "--curves goes with --table"},
   };
   for (const Case& c : cases) {
     std::string error;
