@@ -266,6 +266,9 @@ TEST_F(WindowTest, CaptionControlsAndTabOrder) {
     EXPECT_EQ(Result(output), "");
   }
   EXPECT_TRUE(::GetWindowLongPtrW(Control("Command1"), GWL_STYLE) & BS_DEFPUSHBUTTON);
+  // It follows the DPI of its monitor, as its manifest declares.
+  EXPECT_EQ(::GetAwarenessFromDpiAwarenessContext(::GetWindowDpiAwarenessContext(form_)),
+            DPI_AWARENESS_PER_MONITOR_AWARE);
   // Never smaller than the Qt window on the same screen.
   RECT client{};
   ::GetClientRect(form_, &client);
