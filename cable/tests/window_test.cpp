@@ -189,24 +189,64 @@ std::optional<double> ScaleOf(int width, int height) {
   return std::nullopt;
 }
 
+// The built program on an X server of its own, its window "Cables" mapped.
+// `resources` go to the root window first, as a desktop's settings do.
+class ProgramWindow {
+ public:
+  ProgramWindow(const char* screen, std::vector<std::string> env, const std::string& resources = "")
+      : server_(screen) {
+    if (server_.name().empty()) {
+      failure_ = "Xvfb did not start (is the package xvfb installed?)";
+      return;
+    }
+    WaitUntil([&] {
+      connection_.reset(XOpenDisplay(server_.name().c_str()));
+      return connection_ != nullptr;
+    });
+    Display* shown = display();
+    if (!shown) {
+      failure_ = "no connection to " + server_.name();
+      return;
+    }
+    if (!resources.empty()) {
+      XChangeProperty(shown, DefaultRootWindow(shown), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(resources.data()),
+                      static_cast<int>(resources.size()));
+      XSync(shown, False);
+    }
+    env.insert(env.end(), {"DISPLAY=" + server_.name(), "QT_QPA_PLATFORM=xcb", "LC_ALL=C"});
+    program_.emplace(std::vector<std::string>{CABLE_PROGRAM}, env);
+    if (!program_->started()) {
+      failure_ = "the program did not start";
+    } else if (!WaitUntil([&] { return (window_ = FindWindow(shown, "Cables")) != 0; })) {
+      failure_ = "no window \"Cables\"";
+    } else if (!XGetWindowAttributes(shown, window_, &attributes_)) {
+      failure_ = "no attributes of the window";
+    }
+  }
+
+  // Empty when the window is up.
+  const std::string& failure() const { return failure_; }
+  Display* display() const { return connection_.get(); }
+  Window window() const { return window_; }
+  const XWindowAttributes& attributes() const { return attributes_; }
+  Child& program() { return *program_; }
+
+ private:
+  VirtualDisplay server_;
+  std::unique_ptr<Display, int (*)(Display*)> connection_{nullptr, XCloseDisplay};
+  std::optional<Child> program_;
+  Window window_ = 0;
+  XWindowAttributes attributes_{};
+  std::string failure_;
+};
+
 TEST(WindowTest, ProgramOpensItsWindowAndEndsWhenItIsClosed) {
-  VirtualDisplay server;
-  ASSERT_FALSE(server.name().empty()) << "Xvfb did not start (is the package xvfb installed?)";
-  std::unique_ptr<Display, int (*)(Display*)> connection(nullptr, XCloseDisplay);
-  ASSERT_TRUE(WaitUntil([&] {
-    connection.reset(XOpenDisplay(server.name().c_str()));
-    return connection != nullptr;
-  }));
-  Display* display = connection.get();
-
-  Child program({CABLE_PROGRAM}, {"DISPLAY=" + server.name(), "QT_QPA_PLATFORM=xcb", "LC_ALL=C"});
-  ASSERT_TRUE(program.started());
-
-  Window window = 0;
-  ASSERT_TRUE(WaitUntil([&] { return (window = FindWindow(display, "Cables")) != 0; }))
-      << "no window \"Cables\"";
-  XWindowAttributes attributes;
-  ASSERT_TRUE(XGetWindowAttributes(display, window, &attributes));
+  ProgramWindow up("800x600x24", {});
+  ASSERT_EQ(up.failure(), "");
+  Display* display = up.display();
+  const Window window = up.window();
+  const XWindowAttributes& attributes = up.attributes();
   // The size of 3975 x 1995 twips at a scale that the font decides, never below
   // 12 twips a pixel.
   EXPECT_GE(attributes.width, 331);
@@ -265,7 +305,7 @@ TEST(WindowTest, ProgramOpensItsWindowAndEndsWhenItIsClosed) {
   close.xclient.data.l[1] = CurrentTime;
   XSendEvent(display, window, False, NoEventMask, &close);
   XFlush(display);
-  EXPECT_EQ(program.WaitExit(), 0);
+  EXPECT_EQ(up.program().WaitExit(), 0);
 }
 
 // ---- The output boxes' frames at every scale ------------------------------------
@@ -349,31 +389,13 @@ class FrameTest : public testing::TestWithParam<ScaleCase> {};
 // Every edge of every output box is drawn whole and as deep as the others, where
 // the scale puts the box, at the scales of common screens and settings.
 TEST_P(FrameTest, EveryEdgeOfEachOutputBoxSurvives) {
-  VirtualDisplay server("2400x1600x24");  // room for the window at 192 dpi
-  ASSERT_FALSE(server.name().empty()) << "Xvfb did not start";
-  std::unique_ptr<Display, int (*)(Display*)> connection(nullptr, XCloseDisplay);
-  ASSERT_TRUE(WaitUntil([&] {
-    connection.reset(XOpenDisplay(server.name().c_str()));
-    return connection != nullptr;
-  }));
-  Display* display = connection.get();
-  if (GetParam().xft_dpi) {
-    // As a desktop's settings leave it for every program: in the root window's
-    // resources.
-    const std::string resources = "Xft.dpi:\t" + std::to_string(GetParam().xft_dpi) + "\n";
-    XChangeProperty(display, DefaultRootWindow(display), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(resources.data()),
-                    static_cast<int>(resources.size()));
-    XSync(display, False);
-  }
-  std::vector<std::string> env = GetParam().env;
-  env.insert(env.end(), {"DISPLAY=" + server.name(), "QT_QPA_PLATFORM=xcb", "LC_ALL=C"});
-  Child program({CABLE_PROGRAM}, env);
-  ASSERT_TRUE(program.started());
-  Window window = 0;
-  ASSERT_TRUE(WaitUntil([&] { return (window = FindWindow(display, "Cables")) != 0; }));
-  XWindowAttributes attributes;
-  ASSERT_TRUE(XGetWindowAttributes(display, window, &attributes));
+  const std::string resources =
+      GetParam().xft_dpi ? "Xft.dpi:\t" + std::to_string(GetParam().xft_dpi) + "\n" : std::string();
+  ProgramWindow up("2400x1600x24", GetParam().env, resources);  // room for the window at 192 dpi
+  ASSERT_EQ(up.failure(), "");
+  Display* display = up.display();
+  const Window window = up.window();
+  const XWindowAttributes& attributes = up.attributes();
   const std::optional<double> scale =
       ScaleOf(static_cast<int>(std::lround(attributes.width / GetParam().ratio)),
               static_cast<int>(std::lround(attributes.height / GetParam().ratio)));
