@@ -74,7 +74,8 @@ SpecialKey WithCtrl(SpecialKey key);
 // SpecialKey::Refused (so is a typed graphic form of a control code: those codes
 // come from the control keys alone). Escape sequences of the xterm family, VT220,
 // rxvt, the Linux console, tmux and screen become special keys; any sequence not
-// known becomes SpecialKey::Other, consumed whole. ESC before a character is the Esc
+// known becomes SpecialKey::Other, consumed whole. What the terminal sends of its own
+// (answers, reports, control strings; see keys.cpp) gives no key at all. ESC before a character is the Esc
 // key, then that character. An LF right after a CR gives no key: a terminal that
 // sends CR LF for Enter sends one Enter.
 class KeyDecoder {
