@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "program_path.h"
+
 #include "../support/worked_example.h"
 
 namespace {
@@ -21,23 +23,8 @@ const std::string kPromptS = "Проводимость грунта S(См/м) "
 const std::string kPromptR = "Длина сближения R(км) ";
 const std::string kQuestion = "Считать при других исходных данных (1/0)?";
 
-// The program's file as Windows names it: under Wine the build's path is on Z:.
-std::wstring ProgramPath(const char* built) {
-  std::string path = built;
-  if (!path.empty() && path[0] == '/') path = "Z:" + path;
-  for (char& c : path)
-    if (c == '/') c = '\\';
-  return std::wstring(path.begin(), path.end());
-}
-
-std::string Utf8(const std::wstring& w) {
-  if (w.empty()) return {};
-  int n =
-      ::WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<std::size_t>(n), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), out.data(), n, nullptr, nullptr);
-  return out;
-}
+using calc_test::ProgramPath;
+using calc_test::Utf8;
 
 struct Key {
   WORD vk;

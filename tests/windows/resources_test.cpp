@@ -9,15 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "program_path.h"
+
 namespace {
 
-std::wstring WindowsPath(const char* built) {
-  std::string path = built;
-  if (!path.empty() && path[0] == '/') path = "Z:" + path;
-  for (char& c : path)
-    if (c == '/') c = '\\';
-  return std::wstring(path.begin(), path.end());
-}
+constexpr auto WindowsPath = calc_test::ProgramPath;
 
 std::string Utf8Name(const wchar_t* name) { return std::string(name, name + std::wcslen(name)); }
 

@@ -12,15 +12,11 @@
 #include <thread>
 #include <vector>
 
+#include "program_path.h"
+
 namespace {
 
-std::wstring WindowsPath(const char* built) {
-  std::string path = built;
-  if (!path.empty() && path[0] == '/') path = "Z:" + path;
-  for (char& c : path)
-    if (c == '/') c = '\\';
-  return std::wstring(path.begin(), path.end());
-}
+constexpr auto WindowsPath = calc_test::ProgramPath;
 
 struct Finished {
   DWORD status = STILL_ACTIVE;
