@@ -249,6 +249,50 @@ void AddAxes(std::string& svg, const PlotText& text, const Frame& f) {
          ") rotate(-90)\" text-anchor=\"middle\" font-size=\"14\">" + Escape(text.y_label) + "</text>\n";
 }
 
+// The points of a run in one pixel column, reduced to the first, the lowest, the
+// highest and the last, in their order: the line through them is drawn as the
+// line through all of them, and a plot of any size stays small.
+class ColumnReducer {
+ public:
+  struct Point {
+    double x, y;
+  };
+  // Adds a point; the points of a column that is complete go to `out`.
+  template <typename Out>
+  void Add(Point p, Out&& out) {
+    const double column = std::floor(p.x);
+    if (count_ > 0 && column != column_) Flush(out);
+    column_ = column;
+    const std::size_t i = count_++;
+    if (i == 0) {
+      first_ = min_ = max_ = last_ = {p, i};
+      return;
+    }
+    last_ = {p, i};
+    if (p.y < min_.p.y) min_ = {p, i};
+    if (p.y > max_.p.y) max_ = {p, i};
+  }
+  template <typename Out>
+  void Flush(Out&& out) {
+    if (count_ == 0) return;
+    Kept kept[] = {first_, min_, max_, last_};
+    std::sort(std::begin(kept), std::end(kept), [](const Kept& a, const Kept& b) { return a.i < b.i; });
+    for (std::size_t k = 0; k < std::size(kept); ++k) {
+      if (k == 0 || kept[k].i != kept[k - 1].i) out(kept[k].p);
+    }
+    count_ = 0;
+  }
+
+ private:
+  struct Kept {
+    Point p;
+    std::size_t i;  // its place in the column
+  };
+  double column_ = 0;
+  std::size_t count_ = 0;
+  Kept first_{}, min_{}, max_{}, last_{};
+};
+
 // One curve: a polyline for each run of values, a dot for a lone one.
 void AddCurve(std::string& svg, const std::vector<PlotPoint>& points, const PlotText& text, const Frame& f,
               std::size_t c) {
@@ -260,7 +304,16 @@ void AddCurve(std::string& svg, const std::vector<PlotPoint>& points, const Plot
   std::string run;
   std::size_t run_points = 0;
   double last_x = 0, last_y = 0;
+  auto emit = [&](ColumnReducer::Point p) {
+    last_x = p.x;
+    last_y = p.y;
+    if (run_points > 0) run += ' ';
+    run += Num(p.x) + "," + Num(p.y);
+    ++run_points;
+  };
+  ColumnReducer reducer;
   auto end_run = [&]() {
+    reducer.Flush(emit);
     if (run_points == 1) {
       svg += "<circle cx=\"" + Num(last_x) + "\" cy=\"" + Num(last_y) + "\" r=\"2.5\" fill=\"" +
              style.colour + "\" stroke=\"none\"/>\n";
@@ -277,11 +330,7 @@ void AddCurve(std::string& svg, const std::vector<PlotPoint>& points, const Plot
       end_run();
       continue;
     }
-    last_x = f.px(p.x);
-    last_y = f.py(*v);
-    if (run_points > 0) run += ' ';
-    run += Num(last_x) + "," + Num(last_y);
-    ++run_points;
+    reducer.Add({f.px(p.x), f.py(*v)}, emit);
   }
   end_run();
   svg += "</g>\n";
@@ -301,9 +350,13 @@ void AddData(std::string& svg, const std::vector<PlotPoint>& points, const PlotT
   for (std::size_t c = 0; c < text.curves.size(); ++c) AddCurve(svg, points, text, f, c);
   if (f.any_fault) {
     svg += std::string("<g id=\"faults\" stroke=\"") + kLimitColour + "\" stroke-width=\"1.5\">\n";
+    double last_column = -1;
     for (const PlotPoint& p : points) {
       if (!p.fault || !f.x.Shows(p.x)) continue;
       double x = f.px(p.x);
+      // One cross for the faults of a pixel column (the points are in the order of x).
+      if (std::floor(x) == last_column) continue;
+      last_column = std::floor(x);
       svg += "<line x1=\"" + Num(x - 4) + "\" y1=\"" + Num(kBottom - 12) + "\" x2=\"" + Num(x + 4) +
              "\" y2=\"" + Num(kBottom - 4) + "\"/><line x1=\"" + Num(x - 4) + "\" y1=\"" + Num(kBottom - 4) +
              "\" x2=\"" + Num(x + 4) + "\" y2=\"" + Num(kBottom - 12) + "\"/>\n";

@@ -15,9 +15,12 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -723,6 +726,105 @@ TEST_F(TempDir, TwoSweepsAreAGridAndAFamilyOfCurves) {
   }
   EXPECT_NE(XPath(tsvg, "string(//*[@id=\"legend\"])").find("U, R = 20 км"), std::string::npos);
   EXPECT_EQ(Shell("rsvg-convert -o '" + dir_ + "/t.png' '" + tsvg + "' 2>&1 && echo rendered"), "rendered");
+}
+
+TEST_F(TempDir, AMillionCasesPlotSmallWithEachPixelColumnsExtremes) {
+#ifdef CALC_SANITIZED_BUILD
+  constexpr int kRows = 100000;  // the checked build is ten times slower
+#else
+  constexpr int kRows = 1000000;
+#endif
+  // A table whose length R jumps from row to row: within one pixel column of S the
+  // curve goes up and down, so its extremes are not its first and last points.
+  std::string table = "S,R,I,A\n";
+  std::mt19937 rng(5);
+  for (int i = 0; i < kRows; ++i) {
+    char row[64];
+    std::snprintf(row, sizeof row, "%.7f,%d,1000,100\n", 0.001 + 0.099 * i / kRows,
+                  1 + static_cast<int>(rng() % 20));
+    table += row;
+  }
+  const std::string svg = dir_ + "/big.svg";
+  PipedOptions o;
+  o.argv = {SCCALC_PATH, "--table", Write("big-in.csv", table), "--plot", svg, "--plot-x", "S",
+            "--plot-y",  "U"};
+  o.env = kUtf8;
+  o.stdout_file = dir_ + "/big.csv";
+  PipedResult r = RunPiped(o);
+  ASSERT_EQ(r.status, ExitStatus::Exited(0)) << r;
+  EXPECT_LT(std::filesystem::file_size(svg), 200000u);
+  EXPECT_EQ(Shell("rsvg-convert -o '" + dir_ + "/big.png' '" + svg + "' 2>&1 && echo rendered"), "rendered");
+
+  // The axes' mapping, from their first and last ticks.
+  auto tick = [&](const char* axis, const char* which, const char* coordinate) {
+    const std::string node = std::string("(//*[@id=\"") + axis + "\"]/*)[" + which + "]";
+    return std::pair<double, double>{std::stod(XPath(svg, "string(" + node + ")")),
+                                     std::stod(XPath(svg, "string(" + node + "/@" + coordinate + ")"))};
+  };
+  const auto [xv0, xp0] = tick("x-ticks", "1", "x");
+  const auto [xv1, xp1] = tick("x-ticks", "last()", "x");
+  const auto [yv0, yp0] = tick("y-ticks", "1", "y");
+  const auto [yv1, yp1] = tick("y-ticks", "last()", "y");
+  auto px = [&](double v) { return xp0 + (v - xv0) / (xv1 - xv0) * (xp1 - xp0); };
+  auto py = [&](double v) { return yp0 - 4 + (v - yv0) / (yv1 - yv0) * (yp1 - yp0); };
+
+  // Each pixel column's lowest and highest point, drawn and computed. The table's
+  // figures have 7 digits and the picture's two decimals, so a point is surely in
+  // a column only clear of its edges ("narrow"), and may be in it a little beyond
+  // them ("wide"): the extremes of each side lie within the other's wide ones.
+  struct Extremes {
+    double lo = 1e300, hi = -1e300;
+    void Add(double y) { lo = std::min(lo, y), hi = std::max(hi, y); }
+  };
+  std::map<long, Extremes> drawn, drawn_wide, wide, narrow;
+  const std::string polyline =
+      XPath(svg, "string(//*[@id=\"curve-U\"]/*[local-name()=\"polyline\"]/@points)");
+  EXPECT_LT(PolylineShape(polyline).first, 4 * 800u) << "at most four points a column";
+  constexpr double kEdge = 0.02;
+  std::istringstream points(polyline);
+  std::string pair;
+  // A drawn point has two decimals: one at a column's edge may belong to either.
+  while (points >> pair) {
+    const double x = std::stod(pair.substr(0, pair.find(','))),
+                 y = std::stod(pair.substr(pair.find(',') + 1));
+    const auto column = static_cast<long>(std::floor(x));
+    drawn_wide[column].Add(y);
+    if (x - column < kEdge) drawn_wide[column - 1].Add(y);
+    if (column + 1 - x < kEdge) drawn_wide[column + 1].Add(y);
+    if (x - column >= kEdge && column + 1 - x >= kEdge) drawn[column].Add(y);
+  }
+  std::ifstream csv(dir_ + "/big.csv");
+  std::string line;
+  std::getline(csv, line);
+  std::size_t rows = 0;
+  while (std::getline(csv, line)) {
+    std::vector<std::string> cells;
+    std::istringstream in(line);
+    for (std::string cell; std::getline(in, cell, ',');) cells.push_back(cell);
+    const double x = px(std::stod(cells[0])), y = py(std::stod(cells[5]));
+    const auto column = static_cast<long>(std::floor(x));
+    wide[column].Add(y);
+    if (x - column < kEdge) wide[column - 1].Add(y);
+    if (column + 1 - x < kEdge) wide[column + 1].Add(y);
+    if (x - column >= kEdge && column + 1 - x >= kEdge) narrow[column].Add(y);
+    ++rows;
+  }
+  EXPECT_GT(rows, 99999u);
+  std::size_t compared = 0;
+  for (const auto& [column, d] : drawn) {
+    SCOPED_TRACE(column);
+    ASSERT_TRUE(wide.count(column));
+    EXPECT_GE(d.lo, wide[column].lo - 0.05);
+    EXPECT_LE(d.hi, wide[column].hi + 0.05);
+  }
+  for (const auto& [column, n] : narrow) {
+    SCOPED_TRACE(column);
+    ASSERT_TRUE(drawn_wide.count(column));
+    EXPECT_LE(drawn_wide[column].lo, n.lo + 0.05);
+    EXPECT_GE(drawn_wide[column].hi, n.hi - 0.05);
+    ++compared;
+  }
+  EXPECT_GT(compared, 500u);
 }
 
 TEST_F(TempDir, LogarithmicAxesPutTheDecadesAtEqualSteps) {
