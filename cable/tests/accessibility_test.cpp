@@ -183,11 +183,12 @@ class AccessibilityBuses {
     return reply && !reply->isEmpty() ? reply->at(0).toStringList() : QStringList();
   }
 
-  // The object of that name below `node`, depth first.
-  std::optional<Node> Find(const Node& node, const QString& name) {
+  // The object of that name below `node`, depth first, that offers `interface`
+  // (a caption bears the name of its entry, but cannot be typed into).
+  std::optional<Node> Find(const Node& node, const QString& name, const QString& interface) {
     for (const Node& child : Children(node)) {
-      if (Name(child) == name) return child;
-      if (auto found = Find(child, name)) return found;
+      if (Name(child) == name && Interfaces(child).contains(interface)) return child;
+      if (auto found = Find(child, name, interface)) return found;
     }
     return std::nullopt;
   }
@@ -238,23 +239,22 @@ TEST(AccessibilityTest, ResultsAreReadAndAnnouncedOnTheBus) {
     for (const Node& candidate : buses.Children(kDesktop)) {
       if (buses.Name(candidate) == QLatin1String("cable")) app = candidate;
     }
-    return app && buses.Find(*app, QStringLiteral("Просчитать"));
+    return app && buses.Find(*app, QStringLiteral("Просчитать"), QStringLiteral("org.a11y.atspi.Action"));
   })) << "the program's window never appeared on the accessibility bus";
 
-  const auto find = [&](const char* name) {
-    std::optional<Node> node = buses.Find(*app, QString::fromUtf8(name));
+  const auto find = [&](const char* name, const char* interface) {
+    std::optional<Node> node = buses.Find(*app, QString::fromUtf8(name),
+                                          QStringLiteral("org.a11y.atspi.") + QLatin1String(interface));
     EXPECT_TRUE(node) << name;
     return node.value_or(Node{});
   };
-  const Node button = find("Просчитать");
-  const Node entries[] = {find("L1"), find("L2"), find("n")};
-  const Node outputs[] = {find("Lk, длина с запасом"), find("Lk, длина с запасом, округлённая до кратной 5"),
-                          find("DL, разность длин")};
-  for (const Node& box : outputs) {
-    SCOPED_TRACE(box.path.toStdString());
-    EXPECT_TRUE(buses.Interfaces(box).contains(QStringLiteral("org.a11y.atspi.Text")));
-    EXPECT_EQ(buses.Text(box), "");
-  }
+  const Node button = find("Просчитать", "Action");
+  const Node entries[] = {find("L1", "EditableText"), find("L2", "EditableText"), find("n", "EditableText")};
+  // The results' boxes offer their text to be read.
+  const Node outputs[] = {find("Lk, длина с запасом", "Text"),
+                          find("Lk, длина с запасом, округлённая до кратной 5", "Text"),
+                          find("DL, разность длин", "Text")};
+  for (const Node& box : outputs) EXPECT_EQ(buses.Text(box), "") << box.path.toStdString();
 
   // Two computations: each result is heard as it comes and read back.
   struct Round {
