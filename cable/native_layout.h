@@ -19,6 +19,7 @@ struct ControlSpec {
   ControlKind kind;
   const char* text;  // at start, UTF-8
   TwipsRect place;
+  char mnemonic = 0;  // of a caption: with Alt, moves the focus to its box
 };
 
 // In order of creation, which is the order of Tab among the controls that take
@@ -26,17 +27,20 @@ struct ControlSpec {
 // which name a box by the label before it find its caption.
 inline constexpr std::array<ControlSpec, 13> kNativeControls{{
     {"Command1", -1, ControlKind::Button, kButtonText, place::kCommand1},
-    {"Label1", 0, ControlKind::Caption, kEntryCaptions[0], place::kLabel1[0]},
+    {"Label1", 0, ControlKind::Caption, kEntryCaptions[0], place::kLabel1[0], kEntryMnemonics[0]},
     {"Txt1", 0, ControlKind::Entry, "", place::kTxt1[0]},
-    {"Label1", 1, ControlKind::Caption, kEntryCaptions[1], place::kLabel1[1]},
+    {"Label1", 1, ControlKind::Caption, kEntryCaptions[1], place::kLabel1[1], kEntryMnemonics[1]},
     {"Txt1", 1, ControlKind::Entry, "", place::kTxt1[1]},
-    {"Label1", 2, ControlKind::Caption, kEntryCaptions[2], place::kLabel1[2]},
+    {"Label1", 2, ControlKind::Caption, kEntryCaptions[2], place::kLabel1[2], kEntryMnemonics[2]},
     {"Txt1", 2, ControlKind::Entry, "", place::kTxt1[2]},
-    {"Label4", -1, ControlKind::Caption, kOutputTexts[kOutLabel2].caption, place::kLabel4},
+    {"Label4", -1, ControlKind::Caption, kOutputTexts[kOutLabel2].caption, place::kLabel4,
+     kOutputTexts[kOutLabel2].mnemonic},
     {"Label2", kOutLabel2, ControlKind::Output, "", place::kLabel2},
-    {"Label5", -1, ControlKind::Caption, kOutputTexts[kOutLabel3].caption, place::kLabel5},
+    {"Label5", -1, ControlKind::Caption, kOutputTexts[kOutLabel3].caption, place::kLabel5,
+     kOutputTexts[kOutLabel3].mnemonic},
     {"Label3", kOutLabel3, ControlKind::Output, "", place::kLabel3},
-    {"Label7", -1, ControlKind::Caption, kOutputTexts[kOutLabel6].caption, place::kLabel7},
+    {"Label7", -1, ControlKind::Caption, kOutputTexts[kOutLabel6].caption, place::kLabel7,
+     kOutputTexts[kOutLabel6].mnemonic},
     {"Label6", kOutLabel6, ControlKind::Output, "", place::kLabel6},
 }};
 inline constexpr int kNativeControlCount = static_cast<int>(kNativeControls.size());

@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cctype>
 
 #include "colours.h"
 #include "win32_text.h"
@@ -147,7 +148,7 @@ bool Win32Form1::CreateControls() {
     DWORD ex_style = 0;
     switch (spec.kind) {
       // Centred upright on its box, as the Qt window sets its captions.
-      case ControlKind::Caption: style |= SS_LEFT | SS_NOPREFIX | SS_CENTERIMAGE; break;
+      case ControlKind::Caption: style |= SS_LEFT | SS_CENTERIMAGE; break;
       case ControlKind::Entry:
         control_class = L"EDIT";
         style |= WS_TABSTOP | ES_AUTOHSCROLL;
@@ -165,7 +166,8 @@ bool Win32Form1::CreateControls() {
         style |= ES_READONLY | ES_AUTOHSCROLL;
         break;
     }
-    const std::wstring text = Wide(spec.text);
+    const std::wstring text =
+        Wide(spec.mnemonic ? CaptionWithMnemonic(spec.text, spec.mnemonic) : std::string(spec.text));
     controls_[i] = ::CreateWindowExW(ex_style, control_class, text.c_str(), style, 0, 0, 0, 0, hwnd_,
                                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFirstControlId + i)),
                                      instance_, nullptr);
@@ -278,6 +280,17 @@ void Win32Form1::PlaceControls(UINT dpi, const RECT* position) {
   }
   ::SetWindowPos(hwnd_, nullptr, x, y, frame.right - frame.left, frame.bottom - frame.top, flags);
   ::InvalidateRect(hwnd_, nullptr, TRUE);
+}
+
+bool Win32Form1::Mnemonic(wchar_t key) {
+  for (std::size_t i = 0; i + 1 < kNativeControls.size(); ++i) {
+    const char mnemonic = kNativeControls[i].mnemonic;
+    if (!mnemonic || key > 0x7F || std::tolower(static_cast<unsigned char>(mnemonic)) != std::tolower(key))
+      continue;
+    ::SetFocus(Control(i + 1));
+    return true;
+  }
+  return false;
 }
 
 HWND Win32Form1::Entry(int index) const {

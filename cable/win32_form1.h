@@ -25,6 +25,10 @@ class Win32Form1 {
   bool Create(HINSTANCE instance);
   HWND hwnd() const { return hwnd_; }
 
+  // Alt and `key` typed: the focus moves to the box of the caption that `key`
+  // marks, as the Qt window does. False when no caption has it.
+  bool Mnemonic(wchar_t key);
+
  private:
   static LRESULT CALLBACK Procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
   LRESULT Handle(UINT message, WPARAM wparam, LPARAM lparam);

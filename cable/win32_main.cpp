@@ -60,7 +60,13 @@ int main(int argc, char* argv[]) {
 
   MSG message;
   while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
-    // Tab, Shift+Tab, Enter and the mnemonics as in a dialog.
+    // The captions' keys are the window's own: the dialog manager would pass the
+    // output boxes by, which take no part in the Tab order.
+    if (message.message == WM_SYSCHAR &&
+        (message.hwnd == form.hwnd() || ::IsChild(form.hwnd(), message.hwnd)) &&
+        form.Mnemonic(static_cast<wchar_t>(message.wParam)))
+      continue;
+    // Tab, Shift+Tab and Enter as in a dialog.
     if (::IsDialogMessageW(form.hwnd(), &message)) continue;
     ::TranslateMessage(&message);
     ::DispatchMessageW(&message);

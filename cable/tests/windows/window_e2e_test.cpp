@@ -177,6 +177,14 @@ class WindowTest : public ::testing::Test {
     ::PostMessageW(target, WM_KEYUP, vk, 1 | scan | (LPARAM{3} << 30));
   }
 
+  // Alt held and `vk` pressed while `target` has the focus.
+  static void PressWithAlt(HWND target, WORD vk) {
+    const LPARAM scan = static_cast<LPARAM>(::MapVirtualKeyW(vk, MAPVK_VK_TO_VSC)) << 16;
+    const LPARAM alt = LPARAM{1} << 29;
+    ::PostMessageW(target, WM_SYSKEYDOWN, vk, 1 | scan | alt);
+    ::PostMessageW(target, WM_SYSKEYUP, vk, 1 | scan | alt | (LPARAM{3} << 30));
+  }
+
   // Keys pressed in the focused box, until it shows `expected`.
   void Type(const std::string& keys, const std::string& expected) {
     HWND box = Focus();
@@ -255,10 +263,13 @@ class WindowTest : public ::testing::Test {
 TEST_F(WindowTest, CaptionControlsAndTabOrder) {
   EXPECT_EQ(TextOf(form_), "Cables");
   EXPECT_EQ(TextOf(Control("Command1")), "Просчитать");
-  EXPECT_EQ(TextOf(Control("Label1", 0)), "L1");
-  EXPECT_EQ(TextOf(Control("Label4")), "Lk");
-  EXPECT_EQ(TextOf(Control("Label5")), "Lk");
-  EXPECT_EQ(TextOf(Control("Label7")), "DL");
+  // The captions with the keys that Alt takes to their boxes marked.
+  EXPECT_EQ(TextOf(Control("Label1", 0)), "L&1");
+  EXPECT_EQ(TextOf(Control("Label1", 1)), "L&2");
+  EXPECT_EQ(TextOf(Control("Label1", 2)), "&n");
+  EXPECT_EQ(TextOf(Control("Label4")), "&Lk");
+  EXPECT_EQ(TextOf(Control("Label5")), "L&k");
+  EXPECT_EQ(TextOf(Control("Label7")), "&DL");
   for (const char* output : {"Label2", "Label3", "Label6"}) {
     const LONG_PTR style = ::GetWindowLongPtrW(Control(output), GWL_STYLE);
     EXPECT_TRUE(style & ES_READONLY) << output;
@@ -290,6 +301,19 @@ TEST_F(WindowTest, CaptionControlsAndTabOrder) {
 
   for (int index : {0, 1, 2}) ASSERT_NO_FATAL_FAILURE(PressMoving(VK_TAB, Entry(index)));
   ASSERT_NO_FATAL_FAILURE(PressMoving(VK_TAB, Control("Command1")));
+}
+
+TEST_F(WindowTest, AltAndACaptionsKeyMoveTheFocusToItsBox) {
+  struct Mnemonic {
+    WORD vk;
+    HWND box;
+  };
+  for (const Mnemonic& m : {Mnemonic{'2', Entry(1)}, Mnemonic{'N', Entry(2)}, Mnemonic{'1', Entry(0)},
+                            Mnemonic{'L', Control("Label2")}, Mnemonic{'K', Control("Label3")},
+                            Mnemonic{'D', Control("Label6")}}) {
+    PressWithAlt(Focus(), m.vk);
+    EXPECT_TRUE(Eventually([&] { return Focus() == m.box; })) << "Alt+" << static_cast<char>(m.vk);
+  }
 }
 
 TEST_F(WindowTest, EnterOnTheButtonAtOnceComputesWithZeros) {
