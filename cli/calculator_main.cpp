@@ -18,8 +18,9 @@ int CalculatorMain(const Command& command, const console::Calculator& calculator
     if (!cases) cases.emplace(calculator);
     return studies::ResultOf(calculator, cases->Run(in));
   };
-  const auto [language, encoding] = line.locale;
-  if (auto status = studies::StudyMain(calculator, line.study, compute, language, encoding)) return *status;
+  const auto [language, encoding, decimal] = line.locale;
+  if (auto status = studies::StudyMain(calculator, line.study, compute, language, encoding, decimal))
+    return *status;
   console::RunDialogue(calculator);
 }
 

@@ -22,7 +22,15 @@ MessageLocale ProcessMessageLocale() {
                                  std::getenv("LANG"));
   std::setlocale(LC_CTYPE, "");
   const char* codeset = nl_langinfo(CODESET);
-  return {language, EncodingOf(codeset ? codeset : "")};
+  const console::Encoding encoding = EncodingOf(codeset ? codeset : "");
+  // Only looked at: the numbers of the programs are their own, in any locale.
+  char decimal = '.';
+  if (std::setlocale(LC_NUMERIC, "")) {
+    const char* radix = nl_langinfo(RADIXCHAR);
+    if (radix && *radix == ',') decimal = ',';
+    std::setlocale(LC_NUMERIC, "C");
+  }
+  return {language, encoding, decimal};
 }
 
 CommandLine ReadCommandLine(const Command& command, int argc, char** argv) {
@@ -31,7 +39,8 @@ CommandLine ReadCommandLine(const Command& command, int argc, char** argv) {
   std::vector<std::string_view> args(argv + 1, argv + argc);
   Parsed parsed = Parse(command, args);
   line.locale = ProcessMessageLocale();
-  const auto [language, encoding] = line.locale;
+  const auto [language, encoding, decimal] = line.locale;
+  (void)decimal;
   Outcome outcome = Decide(command, parsed, language);
   if (outcome.run) {
     line.study = StudyRequestOf(parsed);

@@ -12,6 +12,7 @@ namespace cli {
 struct MessageLocale {
   Language language;
   console::Encoding encoding;
+  char decimal = '.';  // the locale's decimal separator, for the numbers of a sweep's plot
 };
 MessageLocale ProcessMessageLocale();
 

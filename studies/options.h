@@ -42,6 +42,7 @@ struct StudyOptions {
   std::string curves;               // --curves COLUMN (tables only): one curve per value of the column
   std::vector<std::size_t> plot_y;  // --plot-y LIST: results; empty: the voltages
   bool log_x = false, log_y = false;
+  char sweep_decimal = '.';  // of the numbers on a sweep's plot: the locale's
   std::optional<Solve> solve;
 };
 

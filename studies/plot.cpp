@@ -121,8 +121,15 @@ struct Axis {
   bool Shows(double v) const { return !log || v > 0; }
 };
 
-Axis LinearAxis(double lo, double hi, int target_count, char decimal) {
-  const Ticks t = RoundTicks(lo, hi, target_count);
+Axis LinearAxis(double lo, double hi, int target_count, char decimal, bool whole = false) {
+  Ticks t = RoundTicks(lo, hi, target_count);
+  if (whole && t.exponent < 0) {
+    // Counts step by one at least.
+    t.mantissa = 1;
+    t.exponent = 0;
+    t.first = static_cast<long>(std::floor(lo));
+    t.last = std::max(static_cast<long>(std::ceil(hi)), t.first + 1);
+  }
   Axis a;
   a.lo = t.lo();
   a.hi = t.hi();
@@ -201,7 +208,7 @@ Frame Layout(const std::vector<PlotPoint>& points, const PlotText& text) {
   const auto entries_count = static_cast<int>(LegendEntries(text, f).size());
   f.legend_top = kBottom + 72;
   f.height = f.legend_top + 20.0 * ((entries_count + 1) / 2 - 1) + 16;
-  f.x = text.log_x ? LogAxis(xlo, xhi, text.decimal) : LinearAxis(xlo, xhi, 8, text.decimal);
+  f.x = text.log_x ? LogAxis(xlo, xhi, text.decimal) : LinearAxis(xlo, xhi, 8, text.decimal, text.whole_x);
   f.y = text.log_y ? LogAxis(ylo, yhi, text.decimal) : LinearAxis(ylo, yhi * 1.04, 9, text.decimal);
   return f;
 }

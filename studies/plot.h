@@ -40,6 +40,7 @@ struct PlotText {
   std::optional<float> limit;     // a horizontal line always in view, with its legend
   std::string limit_legend;
   bool log_x = false, log_y = false;  // logarithmic axes: values not above 0 are not drawn
+  bool whole_x = false;               // the horizontal axis counts (row numbers): whole ticks
 };
 
 // Round tick values covering [lo, hi]: multiples of 1, 2 or 5 × 10^exponent.

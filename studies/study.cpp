@@ -113,7 +113,8 @@ int RunStudy(const console::Calculator& calculator, const StudyOptions& options,
 }
 
 std::optional<int> StudyMain(const console::Calculator& calculator, const StudyRequest& request,
-                             const ComputeCase& compute, Language language, console::Encoding encoding) {
+                             const ComputeCase& compute, Language language, console::Encoding encoding,
+                             char decimal) {
   StandardStreamsAsBytes();
   if (request.empty()) return std::nullopt;
   std::string error;
@@ -125,6 +126,7 @@ std::optional<int> StudyMain(const console::Calculator& calculator, const StudyR
               error + Say(language, "; see '", "; см. '") + std::string(calculator.program) + " --help'");
     return kUsageError;
   }
+  options->sweep_decimal = decimal;
   return RunStudy(calculator, *options, compute, STDOUT_FILENO, STDERR_FILENO, language, encoding);
 }
 

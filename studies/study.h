@@ -46,6 +46,7 @@ int RunStudy(const console::Calculator& calculator, const StudyOptions& options,
 // Nothing when the request is empty: the dialogue runs. Messages are in
 // `language` and `encoding`.
 std::optional<int> StudyMain(const console::Calculator& calculator, const StudyRequest& request,
-                             const ComputeCase& compute, Language language, console::Encoding encoding);
+                             const ComputeCase& compute, Language language, console::Encoding encoding,
+                             char decimal = '.');
 
 }  // namespace studies

@@ -87,6 +87,7 @@ int RunSweep(const console::Calculator& calculator, const StudyOptions& options,
     PlotText text = PlotTextOf(calculator, plotted, options);
     text.subtitle = FixedInputs(calculator, options, texts);
     text.x_label = calculator.inputs[options.swept].label;
+    text.decimal = options.sweep_decimal;
     if (options.family_sweep) AddFamilies(text, families);
     if (!plot_file.Commit(RenderPlot(std::move(points), text)))
       return messages.FailErrno(kUsageError, options.plot);

@@ -74,6 +74,7 @@ class TableRun {
   std::size_t curves_column_ = SIZE_MAX;
   std::vector<std::string> families_;  // the values of the --curves column, as first met
   bool too_many_families_ = false;
+  bool any_x_ = false;  // a row had a number in the --plot-x column
   PlotFile plot_file_;
   Dialect dialect_;
   // What a cell may write as its decimal point besides the point: the comma,
@@ -221,10 +222,13 @@ void TableRun::WriteRow(TableWriter& out, const CaseResult& result) const {
 void TableRun::AddPoint(const CaseResult& result) {
   double x = static_cast<double>(row_);
   if (x_column_ != SIZE_MAX) {
-    CellValue v = x_column_ < fields_.size() ? converter_.Convert(fields_[x_column_], input_decimal_)
-                                             : CellValue{0, CellFault::Invalid};
+    // An empty cell is no place on the axis, not 0.
+    const bool empty = x_column_ >= fields_.size() || Trimmed(fields_[x_column_]).empty();
+    CellValue v =
+        empty ? CellValue{0, CellFault::Invalid} : converter_.Convert(fields_[x_column_], input_decimal_);
     if (v.fault != CellFault::None) return;  // no place on the axis
     x = v.value;
+    any_x_ = true;
   }
   std::size_t family = 0;
   if (curves_column_ != SIZE_MAX) {
@@ -243,8 +247,15 @@ void TableRun::AddPoint(const CaseResult& result) {
 }
 
 std::string TableRun::PlotSubtitle() const {
-  return (options_.table == "-" ? std::string("таблица со стандартного ввода")
-                                : "таблица " + options_.table) +
+  // A long name by its end, where the file's own name is.
+  std::string name = options_.table;
+  constexpr std::size_t kLongest = 60;
+  if (name.size() > kLongest) {
+    std::size_t cut = name.size() - (kLongest - 1);
+    while (cut < name.size() && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) ++cut;
+    name = "…" + name.substr(cut);
+  }
+  return (options_.table == "-" ? std::string("таблица со стандартного ввода") : "таблица " + name) +
          ", строк: " + std::to_string(row_);
 }
 
@@ -261,6 +272,11 @@ int TableRun::Finish(const TableReader& reader, TableWriter& out, int status) {
   if (auto failed = UnclosedQuote(reader)) return *failed;
   if (!out.Flush()) return FailedResults(messages_, out.error());
   if (!plot_file_.open()) return status;
+  if (x_column_ != SIZE_MAX && !any_x_ && row_ > 0) {
+    return messages_.Fail(kUsageError,
+                          "--plot-x " + options_.plot_x +
+                              messages_.Say(": the column holds no numbers", ": в столбце нет чисел"));
+  }
   if (too_many_families_) {
     return messages_.Fail(
         kUsageError,
@@ -279,6 +295,7 @@ int TableRun::Finish(const TableReader& reader, TableWriter& out, int status) {
   text.subtitle = PlotSubtitle();
   text.decimal = dialect_.decimal;
   text.x_label = PlotXLabel();
+  text.whole_x = x_column_ == SIZE_MAX;
   if (!plot_file_.Commit(RenderPlot(std::move(points_), text)))
     return messages_.FailErrno(kUsageError, options_.plot);
   return status;

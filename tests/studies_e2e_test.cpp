@@ -827,6 +827,36 @@ TEST_F(TempDir, AMillionCasesPlotSmallWithEachPixelColumnsExtremes) {
   EXPECT_GT(compared, 500u);
 }
 
+TEST_F(TempDir, SmallFixesOfTablePlots) {
+  const std::string svg = dir_ + "/p.svg";
+  // A --plot-x column with no numbers is a usage error, and no plot is left.
+  PipedResult r = Study(kShortCircuit,
+                        {"--table", Write("nox.csv", "km;S;R;I;A\n;0,01;10;1000;100\nx;0,01;10;1000;100\n"),
+                         "--plot", svg, "--plot-x", "km"});
+  EXPECT_EQ(r.status, ExitStatus::Exited(2)) << r;
+  EXPECT_EQ(r.err, "sccalc: --plot-x km: the column holds no numbers\n");
+  EXPECT_FALSE(std::filesystem::exists(svg));
+  // An empty x is no place on the axis, not 0.
+  r = Study(kShortCircuit,
+            {"--table",
+             Write("somex.csv", "km;S;R;I;A\n;0,01;10;1000;100\n5;0,01;10;1000;100\n7;0,01;10;1000;100\n"),
+             "--plot", svg, "--plot-x", "km"});
+  ASSERT_EQ(r.status, ExitStatus::Exited(0)) << r;
+  EXPECT_EQ(XPath(svg, "count(//*[@id=\"x-ticks\"]/*[text()=\"0\"])"), "0") << "no point at x = 0";
+  // Row numbers have whole ticks; a long name is shortened to its end.
+  const std::string long_name = std::string(70, 'd') + "-участки.csv";
+  r = Study(kShortCircuit,
+            {"--table", Write(long_name, "S;R;I;A\n0,01;10;1000;100\n0,01;20;1000;100\n0,01;30;1000;100\n"),
+             "--plot", svg});
+  ASSERT_EQ(r.status, ExitStatus::Exited(0)) << r;
+  EXPECT_EQ(XPath(svg, "count(//*[@id=\"x-ticks\"]/*[contains(text(),\",\") or contains(text(),\".\")])"),
+            "0");
+  const std::string subtitle = XPath(svg, "string(//*[@id=\"subtitle\"])");
+  EXPECT_TRUE(subtitle.starts_with("таблица …")) << subtitle;
+  EXPECT_NE(subtitle.find("-участки.csv, строк: 3"), std::string::npos) << subtitle;
+  EXPECT_LT(subtitle.size(), 120u) << subtitle;
+}
+
 TEST_F(TempDir, LogarithmicAxesPutTheDecadesAtEqualSteps) {
   const std::string svg = dir_ + "/log.svg";
   PipedResult r = Study(kShortCircuit, {"--sweep", "S=0.001:0.1:0.001", "R=10", "I=1000", "A=100", "--plot",
