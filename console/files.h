@@ -32,7 +32,7 @@ class TextOutput {
 
  private:
   int fd_;
-  bool console_ = false;
+  [[maybe_unused]] bool console_ = false;  // read on Windows alone
   Utf16Stream text_;  // a character cut between two writes waits here
 };
 
