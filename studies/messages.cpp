@@ -31,11 +31,24 @@ std::string NotAnInput(const console::Calculator& calculator, std::string_view n
 }
 
 int Messages::Fail(int status, const std::string& message) const {
+  EndPartial();
   std::string line =
       std::string(calculator_.program) + ": " + message + std::string(console::platform::StreamLineEnd());
   console::platform::TextOutput(fd_).Write(encoding_ == console::Encoding::Cp866 ? console::Utf8ToCp866(line)
                                                                                  : line);
   return status;
+}
+
+void Messages::WritePartial(const std::string& text) const {
+  console::platform::TextOutput(fd_).Write(encoding_ == console::Encoding::Cp866 ? console::Utf8ToCp866(text)
+                                                                                 : text);
+  partial_ = true;
+}
+
+void Messages::EndPartial() const {
+  // Back to the start of the line, and the line erased.
+  if (partial_) console::platform::TextOutput(fd_).Write("\r\x1b[K");
+  partial_ = false;
 }
 
 int Messages::FailErrno(int status, const std::string& file) const {

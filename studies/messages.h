@@ -28,6 +28,10 @@ class Messages {
       : calculator_(calculator), fd_(fd), language_(language), encoding_(encoding) {}
   // Writes the message and returns `status`.
   int Fail(int status, const std::string& message) const;
+  // A line that is rewritten in place (progress), without its line end; the next
+  // message, or EndPartial, erases it first.
+  void WritePartial(const std::string& text) const;
+  void EndPartial() const;
   // Writes "the file: what the system says" (errno) and returns `status`.
   int FailErrno(int status, const std::string& file) const;
   std::string Say(std::string_view english, std::string_view russian) const {
@@ -40,6 +44,7 @@ class Messages {
   int fd_;
   console::Language language_;
   console::Encoding encoding_;
+  mutable bool partial_ = false;
 };
 
 }  // namespace studies

@@ -2,6 +2,7 @@
 #include <cerrno>
 
 #include "cells.h"
+#include "progress.h"
 #include "run.h"
 #include "study_files.h"
 
@@ -49,6 +50,7 @@ int RunSweep(const console::Calculator& calculator, const StudyOptions& options,
   int status = kAllComputed;
   // The grid: the first sweep varies fastest.
   const std::uint64_t family_count = options.family_sweep ? options.family_sweep->count : 1;
+  Progress progress(calculator, messages, sweep.count * family_count);
   for (std::uint64_t f = 0; f < family_count; ++f) {
     CellFault family_fault = CellFault::None;
     if (options.family_sweep) {
@@ -79,6 +81,7 @@ int RunSweep(const console::Calculator& calculator, const StudyOptions& options,
       if (plot_file.open() && v.fault == CellFault::None)
         points.push_back(PointOf(plotted, v.value, result, static_cast<std::size_t>(f)));
       if (out.failed()) return FailedResults(messages, out.error());
+      progress.Done();
     }
   }
   if (!out.Flush()) return FailedResults(messages, out.error());

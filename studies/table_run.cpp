@@ -7,6 +7,7 @@
 
 #include "cells.h"
 #include "encoding.h"
+#include "progress.h"
 #include "run.h"
 #include "study_files.h"
 
@@ -334,7 +335,9 @@ int TableRun::Run(int out_fd) {
   inputs_.resize(calculator_.inputs.size());
   plotted_ = PlottedResults(calculator_, options_);
   int status = kAllComputed;
+  Progress progress(calculator_, messages_, 0);
   for (; have_row; have_row = reader.Next(fields_)) {
+    progress.Done();
     ++row_;
     if (out.failed()) break;  // in the flush before the read
     if (IsBlankRow(fields_)) {

@@ -30,6 +30,7 @@
 #include "sccalc.h"
 #include "support/dialogue.h"
 #include "support/process.h"
+#include "support/pty_session.h"
 #include "table.h"
 
 extern char** environ;
@@ -1228,6 +1229,31 @@ TEST(Solve, EveryCrossingOverAWideRangeAndTheRangesWithout) {
     EXPECT_EQ(r.status, ExitStatus::Exited(c.status)) << r;
     EXPECT_EQ(r.err, c.err);
   }
+}
+
+// ---- Progress --------------------------------------------------------------
+
+TEST_F(TempDir, ALongRunShowsItsProgressOnATerminalOnly) {
+#ifdef CALC_SANITIZED_BUILD
+  const std::string cases = "300000";  // the checked build is ten times slower
+#else
+  const std::string cases = "2000000";
+#endif
+  const std::string sweep = "I=1:" + cases + ":1";
+  // Standard error a terminal, standard output a file: a line that counts.
+  testsupport::PtySession s({.argv = {"/bin/sh", "-c",
+                                      std::string(SCCALC_PATH) + " --sweep " + sweep +
+                                          " S=0.01 R=10 A=100 > '" + dir_ + "/out.csv'"},
+                             .env = kUtf8});
+  ASSERT_TRUE(s.Start());
+  ASSERT_TRUE(s.WaitForText("sccalc: cases done: "));
+  EXPECT_TRUE(s.WaitForText(" of " + cases + ", "));
+  EXPECT_EQ(s.WaitForExit(), ExitStatus::Exited(0));
+  EXPECT_EQ(s.Line(1), "") << "the line is erased at the end";
+  // Standard error a pipe: nothing.
+  PipedResult r = Study(kShortCircuit, {"--sweep", sweep, "S=0.01", "R=10", "A=100"});
+  EXPECT_EQ(r.status, ExitStatus::Exited(0));
+  EXPECT_EQ(r.err, "");
 }
 
 // ---- Streams -------------------------------------------------------------
