@@ -3,7 +3,9 @@
 #include <cerrno>
 
 #include "cp866.h"
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <iconv.h>
 #endif
 
@@ -13,6 +15,7 @@ namespace {
 constexpr std::size_t kBlock = 65536;
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD in UTF-8
 
+#ifndef _WIN32
 const char* IconvName(TextEncoding e) {
   switch (e) {
     case TextEncoding::kUtf16Le: return "UTF-16LE";
@@ -22,20 +25,21 @@ const char* IconvName(TextEncoding e) {
   }
   return "UTF-8";
 }
+#endif
 
 std::size_t UnitSize(TextEncoding e) {
   return e == TextEncoding::kUtf16Le || e == TextEncoding::kUtf16Be ? 2 : 1;
 }
 
-// One direction of the C library's conversion. Without it (Windows) the bytes
-// pass as they are.
+// One direction of a conversion between UTF-8 and another encoding: the C
+// library's iconv, or on Windows, which has none, the system's own conversions.
 class Iconv {
  public:
-  Iconv(const char* to, const char* from) {
+  Iconv(TextEncoding to, TextEncoding from) : to_(to), from_(from) {
 #ifndef _WIN32
-    cd_ = ::iconv_open(to, from);
-#else
-    (void)to, (void)from;
+    // Writing, a character the encoding lacks takes its nearest form.
+    const std::string to_name = std::string(IconvName(to)) + (to == TextEncoding::kUtf8 ? "" : "//TRANSLIT");
+    cd_ = ::iconv_open(to_name.c_str(), IconvName(from));
 #endif
   }
   ~Iconv() {
@@ -60,7 +64,7 @@ class Iconv {
     char* inp = const_cast<char*>(in.data());
     std::size_t inleft = in.size();
     while (inleft > 0) {
-      char chunk[4 * kBlock / 4];
+      char chunk[kBlock];
       char* outp = chunk;
       std::size_t outleft = sizeof chunk;
       std::size_t r = ::iconv(cd_, &inp, &inleft, &outp, &outleft);
@@ -72,13 +76,69 @@ class Iconv {
     }
     return Stop::kDone;
 #else
-    out.append(in);
-    used = in.size();
-    return Stop::kDone;
+    return from_ == TextEncoding::kUtf8 ? Encode(in, out, used) : Decode(in, out, used);
 #endif
   }
 
  private:
+#ifdef _WIN32
+  // UTF-16 units of the text, through the system's conversion.
+  static std::wstring Wide(std::string_view in, UINT code_page) {
+    std::wstring wide(in.size(), L'\0');
+    const int n = ::MultiByteToWideChar(code_page, 0, in.data(), static_cast<int>(in.size()), wide.data(),
+                                        static_cast<int>(wide.size()));
+    wide.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    return wide;
+  }
+  static void Narrow(const std::wstring& wide, UINT code_page, std::string& out) {
+    if (wide.empty()) return;
+    const bool utf8 = code_page == CP_UTF8;
+    const int n = ::WideCharToMultiByte(code_page, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
+                                        utf8 ? nullptr : "?", nullptr);
+    const std::size_t at = out.size();
+    out.resize(at + static_cast<std::size_t>(n > 0 ? n : 0));
+    ::WideCharToMultiByte(code_page, 0, wide.data(), static_cast<int>(wide.size()), out.data() + at, n,
+                          utf8 ? nullptr : "?", nullptr);
+  }
+  // UTF-8 (whole characters: the writer hands over whole records) to the encoding.
+  Stop Encode(std::string_view in, std::string& out, std::size_t& used) {
+    const std::wstring wide = Wide(in, CP_UTF8);
+    used = in.size();
+    if (to_ == TextEncoding::kWindows1251) {
+      Narrow(wide, 1251, out);
+      return Stop::kDone;
+    }
+    for (wchar_t u : wide) {
+      const auto unit = static_cast<unsigned>(u);
+      const char lo = static_cast<char>(unit & 0xFF), hi = static_cast<char>(unit >> 8);
+      out += to_ == TextEncoding::kUtf16Be ? std::string{hi, lo} : std::string{lo, hi};
+    }
+    return Stop::kDone;
+  }
+  // The encoding to UTF-8; a unit cut at the end of `in` waits for the next read.
+  Stop Decode(std::string_view in, std::string& out, std::size_t& used) {
+    if (from_ == TextEncoding::kWindows1251) {
+      Narrow(Wide(in, 1251), CP_UTF8, out);
+      used = in.size();
+      return Stop::kDone;
+    }
+    std::wstring wide;
+    std::size_t i = 0;
+    for (; i + 1 < in.size(); i += 2) {
+      const auto a = static_cast<unsigned char>(in[i]), b = static_cast<unsigned char>(in[i + 1]);
+      wide += static_cast<wchar_t>(from_ == TextEncoding::kUtf16Be ? a << 8 | b : b << 8 | a);
+    }
+    // A high surrogate at the end waits for its pair.
+    if (!wide.empty() && wide.back() >= 0xD800 && wide.back() < 0xDC00) {
+      wide.pop_back();
+      i -= 2;
+    }
+    Narrow(wide, CP_UTF8, out);
+    used = i;
+    return i < in.size() ? Stop::kIncomplete : Stop::kDone;
+  }
+#endif
+  TextEncoding to_, from_;
 #ifndef _WIN32
   iconv_t cd_ = reinterpret_cast<iconv_t>(-1);
 #endif
@@ -100,7 +160,7 @@ TextEncoding DetectEncoding(std::string_view b) {
 
 class DecodingSource::Converter : public Iconv {
  public:
-  explicit Converter(TextEncoding from) : Iconv("UTF-8", IconvName(from)) {}
+  explicit Converter(TextEncoding from) : Iconv(TextEncoding::kUtf8, from) {}
 };
 
 DecodingSource::DecodingSource(ByteSource& raw) : raw_(raw) {}
@@ -125,6 +185,10 @@ long DecodingSource::Read(char* buffer, std::size_t size) {
       if (n == 0) raw_ended_ = true;
     }
     if (!started_) {
+      // The encoding is told from the whole first line at least (a pipe may give
+      // it in pieces).
+      if (!raw_ended_ && pending_.find_first_of("\r\n") == std::string::npos && pending_.size() < kBlock)
+        continue;
       started_ = true;
       encoding_ = DetectEncoding(pending_);
       if (encoding_ != TextEncoding::kUtf8) converter_ = std::make_unique<Converter>(encoding_);
@@ -160,7 +224,7 @@ long DecodingSource::Read(char* buffer, std::size_t size) {
 
 class EncodingSink::Converter : public Iconv {
  public:
-  explicit Converter(TextEncoding to) : Iconv((std::string(IconvName(to)) + "//TRANSLIT").c_str(), "UTF-8") {}
+  explicit Converter(TextEncoding to) : Iconv(to, TextEncoding::kUtf8) {}
 };
 
 EncodingSink::EncodingSink(ByteSink& raw, TextEncoding encoding) : raw_(raw), encoding_(encoding) {
