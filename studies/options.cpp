@@ -139,8 +139,10 @@ std::optional<std::string> CheckTogether(const Given& given, const StudyOptions&
   if (given.solve) {
     if (given.sweep)
       return Say(l, "--solve and --sweep do not go together", "--solve и --sweep несовместимы");
-    if (given.have_table)
-      return Say(l, "--solve does not yet go with --table", "--solve пока не задаётся вместе с --table");
+    if (given.have_table && !o.fixed.empty()) {
+      return Say(l, "NAME=VALUE goes with --sweep or --solve; a table gives the inputs in its columns",
+                 "ИМЯ=ЗНАЧЕНИЕ задаётся с --sweep или --solve; таблица даёт исходные данные в столбцах");
+    }
     if (!given.limit)
       return Say(l, "--solve needs --limit RESULT=VALUE", "для --solve нужен --limit РЕЗУЛЬТАТ=ЗНАЧЕНИЕ");
     if (!o.plot.empty() || !o.plot_x.empty() || given.plot_y || given.log || !o.curves.empty())
@@ -281,6 +283,13 @@ std::optional<std::string> CheckSolve(const console::Calculator& calculator, Giv
     return "--limit " + limit + ": " + Say(l, "VALUE is not a number", "ЗНАЧЕНИЕ - не число");
   solve.limit = v.value;
   o.solve = solve;
+  if (given.have_table) {
+    // The table's columns give the other inputs.
+    auto input = InputOfHeading(calculator, name);
+    if (!input) return NotAnInput(calculator, name, l);
+    o.solve->input = *input;
+    return std::nullopt;
+  }
   return CheckVaried(calculator, given, name, o.solve->input, Say(l, "--solve needs ", "для --solve нужно "),
                      l);
 }

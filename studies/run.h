@@ -16,6 +16,17 @@ int RunTable(const console::Calculator& calculator, const StudyOptions& options,
              int out_fd, const Messages& messages);
 int RunSolve(const console::Calculator& calculator, const StudyOptions& options, const ComputeCase& compute,
              int out_fd, const Messages& messages);
+// The crossings of a --solve with the other inputs as given, each as the text of
+// the boundary and the case there; and on which sides the samples were.
+struct Crossings {
+  std::vector<std::pair<std::string, CaseResult>> found;
+  bool below = false, above = false;
+};
+Crossings FindCrossings(const Solve& solve, const ComputeCase& compute, std::vector<float> inputs);
+// The one line for a range without a crossing: on which side the result stays.
+std::string NoCrossing(const console::Calculator& calculator, const Solve& solve, const Crossings& c,
+                       const Messages& messages);
+
 int RunSweep(const console::Calculator& calculator, const StudyOptions& options, const ComputeCase& compute,
              int out_fd, const Messages& messages);
 

@@ -30,14 +30,8 @@ enum class Side { kBelow, kAtOrAbove, kGap };
 
 class Solver {
  public:
-  Solver(const console::Calculator& calculator, const StudyOptions& options, const ComputeCase& compute)
-      : calculator_(calculator),
-        solve_(*options.solve),
-        compute_(compute),
-        inputs_(calculator.inputs.size()) {
-    CellConverter converter;
-    for (const auto& [input, text] : options.fixed) inputs_[input] = converter.Convert(text, '.').value;
-  }
+  Solver(const Solve& solve, const ComputeCase& compute, std::vector<float> inputs)
+      : solve_(solve), compute_(compute), inputs_(std::move(inputs)) {}
 
   CaseResult At(float x) {
     inputs_[solve_.input] = x;
@@ -82,7 +76,6 @@ class Solver {
   }
 
  private:
-  const console::Calculator& calculator_;
   const Solve& solve_;
   const ComputeCase& compute_;
   std::vector<float> inputs_;
@@ -104,12 +97,51 @@ std::string ShortestText(float x) {
 
 }  // namespace
 
+Crossings FindCrossings(const Solve& solve, const ComputeCase& compute, std::vector<float> inputs) {
+  Solver solver(solve, compute, std::move(inputs));
+  Crossings c;
+  std::optional<float> last;
+  Side last_side = Side::kGap;
+  for (float x : solver.Samples()) {
+    const Side side = solver.SideAt(x);
+    c.below |= side == Side::kBelow;
+    c.above |= side == Side::kAtOrAbove;
+    if (side != Side::kGap && last_side != Side::kGap && side != last_side) {
+      if (std::optional<float> boundary = solver.Bisect(*last, x, last_side))
+        c.found.push_back({ShortestText(*boundary), solver.At(*boundary)});
+    }
+    last = x;
+    last_side = side;
+  }
+  return c;
+}
+
+std::string NoCrossing(const console::Calculator& calculator, const Solve& solve, const Crossings& c,
+                       const Messages& messages) {
+  const std::string result(calculator.results[solve.result].name);
+  const std::string name(calculator.inputs[solve.input].name);
+  const std::string range = messages.Say(" from ", " от ") + name + "=" + solve.from_text +
+                            messages.Say(" to ", " до ") + name + "=" + solve.to_text;
+  if (c.below && c.above) {
+    return result + messages.Say(" crosses ", " пересекает ") + solve.limit_text +
+           messages.Say(" only across a fault", " только через ошибку расчёта") + range;
+  }
+  if (c.below) return result + messages.Say(" stays below ", " остаётся ниже ") + solve.limit_text + range;
+  if (c.above)
+    return result + messages.Say(" stays at or above ", " остаётся не ниже ") + solve.limit_text + range;
+  return messages.Say("every case faults", "каждый расчёт завершается ошибкой") + range;
+}
+
 int RunSolve(const console::Calculator& calculator, const StudyOptions& options, const ComputeCase& compute,
              int out_fd, const Messages& messages) {
   const Solve& solve = *options.solve;
-  Solver solver(calculator, options, compute);
   std::vector<std::string> texts(calculator.inputs.size());
-  for (const auto& [input, text] : options.fixed) texts[input] = text;
+  std::vector<float> inputs(calculator.inputs.size());
+  CellConverter converter;
+  for (const auto& [input, text] : options.fixed) {
+    texts[input] = text;
+    inputs[input] = converter.Convert(text, '.').value;
+  }
 
   FdSink sink(out_fd);
   TableWriter out(sink, Dialect{});
@@ -117,47 +149,16 @@ int RunSolve(const console::Calculator& calculator, const StudyOptions& options,
   WriteResultHeadings(out, calculator);
   out.EndRecord();
 
-  bool below = false, above = false;
-  int crossings = 0;
-  std::optional<float> last;
-  Side last_side = Side::kGap;
-  for (float x : solver.Samples()) {
-    const Side side = solver.SideAt(x);
-    below |= side == Side::kBelow;
-    above |= side == Side::kAtOrAbove;
-    if (side != Side::kGap && last_side != Side::kGap && side != last_side) {
-      if (std::optional<float> boundary = solver.Bisect(*last, x, last_side)) {
-        const CaseResult result = solver.At(*boundary);
-        texts[solve.input] = ShortestText(*boundary);
-        for (const std::string& t : texts) out.Field(t);
-        WriteResults(out, calculator, result, '.');
-        out.EndRecord();
-        ++crossings;
-        if (out.failed()) return FailedResults(messages, out.error());
-      }
-    }
-    last = x;
-    last_side = side;
+  const Crossings crossings = FindCrossings(solve, compute, inputs);
+  for (const auto& [text, result] : crossings.found) {
+    texts[solve.input] = text;
+    for (const std::string& t : texts) out.Field(t);
+    WriteResults(out, calculator, result, '.');
+    out.EndRecord();
   }
   if (!out.Flush()) return FailedResults(messages, out.error());
-  if (crossings > 0) return kAllComputed;
-
-  const std::string result(calculator.results[solve.result].name);
-  const std::string name(calculator.inputs[solve.input].name);
-  const std::string range = messages.Say(" from ", " от ") + name + "=" + solve.from_text +
-                            messages.Say(" to ", " до ") + name + "=" + solve.to_text;
-  std::string says;
-  if (below && above) {
-    says = result + messages.Say(" crosses ", " пересекает ") + solve.limit_text +
-           messages.Say(" only across a fault", " только через ошибку расчёта") + range;
-  } else if (below) {
-    says = result + messages.Say(" stays below ", " остаётся ниже ") + solve.limit_text + range;
-  } else if (above) {
-    says = result + messages.Say(" stays at or above ", " остаётся не ниже ") + solve.limit_text + range;
-  } else {
-    says = messages.Say("every case faults", "каждый расчёт завершается ошибкой") + range;
-  }
-  return messages.Fail(kSomeFaulted, says);
+  if (!crossings.found.empty()) return kAllComputed;
+  return messages.Fail(kSomeFaulted, NoCrossing(calculator, solve, crossings, messages));
 }
 
 }  // namespace studies

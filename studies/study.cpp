@@ -107,7 +107,7 @@ int FailedResults(const Messages& messages, int error) {
 int RunStudy(const console::Calculator& calculator, const StudyOptions& options, const ComputeCase& compute,
              int out_fd, int err_fd, Language language, console::Encoding encoding) {
   Messages messages(calculator, err_fd, language, encoding);
-  if (options.solve) return RunSolve(calculator, options, compute, out_fd, messages);
+  if (options.solve && options.table.empty()) return RunSolve(calculator, options, compute, out_fd, messages);
   if (options.sweep) return RunSweep(calculator, options, compute, out_fd, messages);
   return RunTable(calculator, options, compute, out_fd, messages);
 }

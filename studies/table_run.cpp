@@ -56,7 +56,13 @@ class TableRun {
   void WriteHeader(TableWriter& out) const;
   // One row that is not blank: its inputs converted, the case computed.
   CaseResult Compute();
-  void WriteRow(TableWriter& out, const CaseResult& result) const;
+  // With --solve, `boundary` is the solved input's value.
+  void WriteRow(TableWriter& out, const CaseResult& result, const std::string* boundary = nullptr) const;
+  // The row's inputs converted; a cell that is not a number is the row's fault.
+  CaseResult ReadInputs();
+  // --solve on one row: a row for each crossing, or the row with what it found.
+  int SolveRow(TableWriter& out);
+  bool IsSolved(std::size_t input) const { return options_.solve && options_.solve->input == input; }
   void AddPoint(const CaseResult& result);
   int Finish(const TableReader& reader, TableWriter& out, int status);
   std::string PlotSubtitle() const;
@@ -130,7 +136,7 @@ std::optional<int> TableRun::MapColumns() {
   }
   std::string missing;
   for (std::size_t i = 0; i < column_.size(); ++i) {
-    if (column_[i] == SIZE_MAX) AddTo(missing, ", ", calculator_.inputs[i].name);
+    if (column_[i] == SIZE_MAX && !IsSolved(i)) AddTo(missing, ", ", calculator_.inputs[i].name);
   }
   if (missing.empty()) return std::nullopt;
   return messages_.Fail(kUsageError, shown_ + messages_.Say(": no column ", ": нет столбца ") + missing +
@@ -196,28 +202,63 @@ Dialect TableRun::DialectWithFirstRow(const TableReader& reader, bool have_row) 
 void TableRun::WriteHeader(TableWriter& out) const {
   out.Bom();
   for (const std::string& h : header_) out.Field(h);
+  // The boundary of --solve in a column of its own when the table has none.
+  if (options_.solve && column_[options_.solve->input] == SIZE_MAX)
+    out.Field(calculator_.inputs[options_.solve->input].name);
   WriteResultHeadings(out, calculator_);
   out.EndRecord();
 }
 
-CaseResult TableRun::Compute() {
+CaseResult TableRun::ReadInputs() {
   CaseResult result;
   for (std::size_t i = 0; i < inputs_.size() && result.fault.empty(); ++i) {
+    if (IsSolved(i)) continue;
     CellValue v = column_[i] < fields_.size() ? converter_.Convert(fields_[column_[i]], input_decimal_)
                                               : CellValue{0, CellFault::Invalid};
     if (v.fault != CellFault::None) result.fault = CellOutcome(v.fault, Trimmed(header_[column_[i]]));
     inputs_[i] = v.value;
   }
+  return result;
+}
+
+CaseResult TableRun::Compute() {
+  CaseResult result = ReadInputs();
   if (result.fault.empty()) result = compute_(inputs_);
   return result;
 }
 
-void TableRun::WriteRow(TableWriter& out, const CaseResult& result) const {
-  for (std::size_t c = 0; c < header_.size(); ++c)
-    out.Field(c < fields_.size() ? std::string_view(fields_[c]) : std::string_view());
+void TableRun::WriteRow(TableWriter& out, const CaseResult& result, const std::string* boundary) const {
+  const std::size_t solved = options_.solve ? column_[options_.solve->input] : SIZE_MAX;
+  for (std::size_t c = 0; c < header_.size(); ++c) {
+    if (c == solved && boundary) {
+      out.Field(*boundary);
+    } else {
+      out.Field(c < fields_.size() ? std::string_view(fields_[c]) : std::string_view());
+    }
+  }
+  if (options_.solve && solved == SIZE_MAX)
+    out.Field(boundary ? std::string_view(*boundary) : std::string_view());
   WriteResults(out, calculator_, result, dialect_.decimal);
   for (std::size_t c = header_.size(); c < fields_.size(); ++c) out.Field(fields_[c]);
   out.EndRecord();
+}
+
+int TableRun::SolveRow(TableWriter& out) {
+  CaseResult read = ReadInputs();
+  if (!read.fault.empty()) {
+    WriteRow(out, read);
+    return kSomeFaulted;
+  }
+  const Crossings crossings = FindCrossings(*options_.solve, compute_, inputs_);
+  for (auto [text, result] : crossings.found) {
+    std::replace(text.begin(), text.end(), '.', dialect_.decimal);  // the table's own separator
+    WriteRow(out, result, &text);
+  }
+  if (!crossings.found.empty()) return kAllComputed;
+  CaseResult none;
+  none.fault = NoCrossing(calculator_, *options_.solve, crossings, messages_);
+  WriteRow(out, none);
+  return kSomeFaulted;
 }
 
 void TableRun::AddPoint(const CaseResult& result) {
@@ -344,6 +385,11 @@ int TableRun::Run(int out_fd) {
       // A line with nothing to compute stays as it was.
       for (const std::string& f : fields_) out.Field(f);
       out.EndRecord();
+      continue;
+    }
+    if (options_.solve) {
+      if (SolveRow(out) != kAllComputed) status = kSomeFaulted;
+      if (out.failed()) break;
       continue;
     }
     CaseResult result = Compute();

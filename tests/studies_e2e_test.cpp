@@ -1231,6 +1231,31 @@ TEST(Solve, EveryCrossingOverAWideRangeAndTheRangesWithout) {
   }
 }
 
+TEST_F(TempDir, SolveOnceForEachRowOfATable) {
+  const std::string table =
+      "Участок;S;R;I\nПК 1;0,01;10;1000\nПК 2;0,02;5;500\nПК 3;0,01;1;100\nПК 4;abc;1;1\n";
+  PipedResult r =
+      Study(kShortCircuit, {"--table", Write("s.csv", table), "--solve", "A=10:1000", "--limit", "U=250"});
+  EXPECT_EQ(r.status, ExitStatus::Exited(1)) << r;
+  std::vector<Row> rows = ParseTable(r.out);
+  ASSERT_EQ(rows.size(), 5u) << r.out;
+  EXPECT_EQ(rows[0], (Row{"Участок", "S", "R", "I", "A", "M", "U", "U1", "U2", "Сообщение"}));
+  // Each row's boundary is that of a --solve with the row's inputs.
+  for (std::size_t i : {1u, 2u}) {
+    std::string s = rows[i][1], rr = rows[i][2], cur = rows[i][3];
+    std::replace(s.begin(), s.end(), ',', '.');
+    PipedResult one =
+        Study(kShortCircuit, {"--solve", "A=10:1000", "--limit", "U=250", "S=" + s, "R=" + rr, "I=" + cur});
+    std::vector<Row> expected = ParseTable(one.out);
+    ASSERT_EQ(expected.size(), 2u) << one.out;
+    std::string a = expected[1][3];
+    std::replace(a.begin(), a.end(), '.', ',');
+    EXPECT_EQ(rows[i][4], a) << "in the table's decimal separator";
+  }
+  EXPECT_EQ(rows[3].back(), "U stays below 250 from A=10 to A=1000");
+  EXPECT_EQ(rows[4].back(), "Redo from start: S");
+}
+
 // ---- Progress --------------------------------------------------------------
 
 TEST_F(TempDir, ALongRunShowsItsProgressOnATerminalOnly) {
