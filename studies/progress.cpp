@@ -22,8 +22,11 @@ void Progress::Show() {
   if (now < next_) return;
   next_ = now + std::chrono::milliseconds(250);
   const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now - start_).count();
-  std::string line = "\r" + std::string(calculator_.program) + ": " +
-                     messages_.Say("cases done: ", "рассчитано вариантов: ") + std::to_string(done_);
+  // Appended piece by piece: GCC 12 for Windows warns falsely on a chain of +.
+  std::string line = "\r";
+  line.append(calculator_.program).append(": ");
+  line += messages_.Say("cases done: ", "рассчитано вариантов: ");
+  line += std::to_string(done_);
   if (total_ > 0) line += messages_.Say(" of ", " из ") + std::to_string(total_);
   line += ", " + std::to_string(seconds) + messages_.Say(" s", " с") + "\x1b[K";
   messages_.WritePartial(line);
