@@ -1101,6 +1101,13 @@ TEST(Solve, TheBoundaryIsTheFirstSingleValueAcrossTheLimit) {
       return o.ok ? std::optional<float>(o.results.U) : std::nullopt;
     };
   };
+  // A result of the load mode over R, the other inputs fixed.
+  auto load_over_r = [&](float loadcalc::Results::*result) {
+    return [&load, result](float r) -> std::optional<float> {
+      loadcalc::CaseOutcome o = load.Run({0.01f, r, 25, 5, 2, 50});
+      return o.ok ? std::optional<float>(o.results.*result) : std::nullopt;
+    };
+  };
   struct Case {
     const char* what;
     const Calculator* calc;
@@ -1126,20 +1133,14 @@ TEST(Solve, TheBoundaryIsTheFirstSingleValueAcrossTheLimit) {
       {"U rises with R, load mode",
        &kLoad,
        {"--solve", "R=2.49:2.5", "--limit", "U=250", "S=0.01", "A=50", "L=25", "N=5", "P=2"},
-       [&](float r) -> std::optional<float> {
-         loadcalc::CaseOutcome o = load.Run({0.01f, r, 25, 5, 2, 50});
-         return o.ok ? std::optional<float>(o.results.U) : std::nullopt;
-       },
+       load_over_r(&loadcalc::Results::U),
        2.49f,
        2.5f,
        250},
       {"K, a result that is no voltage",
        &kLoad,
        {"--solve", "R=39.99:40.01", "--limit", "K=0.5", "S=0.01", "A=50", "L=25", "N=5", "P=2"},
-       [&](float r) -> std::optional<float> {
-         loadcalc::CaseOutcome o = load.Run({0.01f, r, 25, 5, 2, 50});
-         return o.ok ? std::optional<float>(o.results.K) : std::nullopt;
-       },
+       load_over_r(&loadcalc::Results::K),
        39.99f,
        40.01f,
        0.5f},
