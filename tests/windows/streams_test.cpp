@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "program_path.h"
@@ -29,6 +28,17 @@ std::string ReadAll(HANDLE h) {
   DWORD n = 0;
   while (::ReadFile(h, buffer, sizeof buffer, &n, nullptr) && n > 0) text.append(buffer, n);
   return text;
+}
+
+// Takes what a pipe holds now, without waiting for more.
+void TakeAvailable(HANDLE pipe, std::string& text) {
+  DWORD available = 0;
+  while (::PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr) && available > 0) {
+    std::string buffer(available, '\0');
+    DWORD n = 0;
+    if (!::ReadFile(pipe, buffer.data(), available, &n, nullptr) || n == 0) return;
+    text.append(buffer, 0, n);
+  }
 }
 
 // Runs a program with `arguments` (one wide command line) in the folder `folder`,
@@ -60,10 +70,15 @@ Finished Start(const char* program, const std::wstring& arguments, const std::ws
   ::CloseHandle(out_write);
   ::CloseHandle(err_write);
   ::CloseHandle(in);
-  std::thread err_reader([&] { run.err = ReadAll(err_read); });
-  run.out = ReadAll(out_read);
-  err_reader.join();
-  ::WaitForSingleObject(pi.hProcess, 30000);
+  // Read while the program runs, until it has ended: not until the pipes' ends,
+  // which a helper process of the system may hold open after the program.
+  const ULONGLONG deadline = ::GetTickCount64() + 30000;
+  bool ended = false;
+  while (!ended && ::GetTickCount64() < deadline) {
+    ended = ::WaitForSingleObject(pi.hProcess, 10) == WAIT_OBJECT_0;
+    TakeAvailable(out_read, run.out);
+    TakeAvailable(err_read, run.err);
+  }
   ::GetExitCodeProcess(pi.hProcess, &run.status);
   ::CloseHandle(pi.hProcess);
   ::CloseHandle(pi.hThread);
