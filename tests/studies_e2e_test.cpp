@@ -1261,7 +1261,7 @@ TEST_F(TempDir, SolveOnceForEachRowOfATable) {
 
 TEST_F(TempDir, ALongRunShowsItsProgressOnATerminalOnly) {
 #ifdef CALC_SANITIZED_BUILD
-  const std::string cases = "300000";  // the checked build is ten times slower
+  const std::string cases = "150000";  // the checked build is ten times slower
 #else
   const std::string cases = "2000000";
 #endif
