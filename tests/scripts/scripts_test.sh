@@ -36,7 +36,7 @@ mkdir -p "$root" "$tmp/fake bin" "$tmp/apt/lists" "$tmp/apt/archives" "$tmp/apt/
 cp -r "$source_dir/scripts" "$source_dir/windows" "$source_dir/man" "$source_dir/CMakeLists.txt" "$root/"
 mkdir -p "$root/tests/windows"
 cp "$here/fake-msi_test" "$root/tests/windows/msi_test"
-for tool in cmake ctest dpkg-query apt-get apt-config id x86_64-w64-mingw32-strip wixl msibuild; do
+for tool in cmake ctest dpkg-query apt-get apt-config id x86_64-w64-mingw32-strip wixl msibuild faketime; do
   cp "$here/fake-$tool" "$tmp/fake bin/$tool"
 done
 export PATH="$tmp/fake bin:$PATH" FAKE_APT="$tmp/apt" FAKE_LOG="$tmp/log"
