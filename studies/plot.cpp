@@ -16,6 +16,7 @@ constexpr double kWidth = 900;
 constexpr double kLeft = 90, kRight = 870, kTop = 78, kBottom = 486;
 constexpr const char* kFont = "DejaVu Sans, Liberation Sans, Arial, Helvetica, sans-serif";
 constexpr const char* kLimitColour = "#c0392b";
+constexpr const char* kNoXColour = "#555555";
 
 // How the curves are drawn: a colour and a dash pattern each, taken in turn.
 struct Style {
@@ -172,6 +173,10 @@ std::vector<Entry> LegendEntries(const PlotText& text, const Frame& f) {
   }
   if (text.limit) entries.push_back({text.limit_legend, kLimitColour, "6 4", false});
   if (f.any_fault) entries.push_back({"расчёт завершён ошибкой", kLimitColour, "", true});
+  if (text.without_x > 0) {
+    entries.push_back(
+        {"строк без числа по горизонтальной оси: " + std::to_string(text.without_x), kNoXColour, "", true});
+  }
   return entries;
 }
 
@@ -371,6 +376,14 @@ void AddData(std::string& svg, const std::vector<PlotPoint>& points, const PlotT
     svg += "</g>\n";
   }
   svg += "</g>\n";
+  if (text.without_x > 0) {
+    // Outside the frame, left of the axis's first tick: such rows have no place on it.
+    const double x = kLeft - 32, y = kBottom + 16;
+    svg += std::string("<g id=\"no-x\" stroke=\"") + kNoXColour + "\" stroke-width=\"1.5\"><line x1=\"" +
+           Num(x - 4) + "\" y1=\"" + Num(y - 4) + "\" x2=\"" + Num(x + 4) + "\" y2=\"" + Num(y + 4) +
+           "\"/><line x1=\"" + Num(x - 4) + "\" y1=\"" + Num(y + 4) + "\" x2=\"" + Num(x + 4) + "\" y2=\"" +
+           Num(y - 4) + "\"/></g>\n";
+  }
 }
 
 // The legend below the axis label, in two columns: it never hides a curve.

@@ -41,6 +41,9 @@ struct PlotText {
   std::string limit_legend;
   bool log_x = false, log_y = false;  // logarithmic axes: values not above 0 are not drawn
   bool whole_x = false;               // the horizontal axis counts (row numbers): whole ticks
+  // Rows with no number for the horizontal axis: one cross beside the axis and
+  // their count in the legend.
+  std::size_t without_x = 0;
 };
 
 // Round tick values covering [lo, hi]: multiples of 1, 2 or 5 × 10^exponent.

@@ -2,6 +2,7 @@
 #include <cerrno>
 
 #include "cells.h"
+#include "number_format.h"
 #include "progress.h"
 #include "run.h"
 #include "study_files.h"
@@ -9,13 +10,21 @@
 namespace studies {
 namespace {
 
-// The plot's subtitle: the fixed inputs as given, with their units.
+// The plot's subtitle: the fixed inputs in the form the dialogue prints them
+// (".01"), with their units; one beyond the single range as given.
 std::string FixedInputs(const console::Calculator& calculator, const StudyOptions& options,
                         const std::vector<std::string>& texts) {
   std::string subtitle;
+  CellConverter converter;
   for (std::size_t i = 0; i < calculator.inputs.size(); ++i) {
     if (i == options.swept || (options.family_sweep && i == options.family_swept)) continue;
-    AddTo(subtitle, ", ", ValueWithUnit(calculator.inputs[i], texts[i]));
+    const CellValue v = converter.Convert(texts[i], '.');
+    std::string shown = texts[i];
+    if (v.fault == CellFault::None) {
+      shown = console::FormatNumber(v.value);
+      shown.erase(0, shown.find_first_not_of(' '));  // the sign position of a positive value
+    }
+    AddTo(subtitle, ", ", ValueWithUnit(calculator.inputs[i], shown));
   }
   return subtitle;
 }

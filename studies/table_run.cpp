@@ -81,7 +81,8 @@ class TableRun {
   std::size_t curves_column_ = SIZE_MAX;
   std::vector<std::string> families_;  // the values of the --curves column, as first met
   bool too_many_families_ = false;
-  bool any_x_ = false;  // a row had a number in the --plot-x column
+  bool any_x_ = false;         // a row had a number in the --plot-x column
+  std::size_t without_x_ = 0;  // rows without one
   PlotFile plot_file_;
   Dialect dialect_;
   // What a cell may write as its decimal point besides the point: the comma,
@@ -268,7 +269,10 @@ void TableRun::AddPoint(const CaseResult& result) {
     const bool empty = x_column_ >= fields_.size() || Trimmed(fields_[x_column_]).empty();
     CellValue v =
         empty ? CellValue{0, CellFault::Invalid} : converter_.Convert(fields_[x_column_], input_decimal_);
-    if (v.fault != CellFault::None) return;  // no place on the axis
+    if (v.fault != CellFault::None) {
+      ++without_x_;  // no place on the axis
+      return;
+    }
     x = v.value;
     any_x_ = true;
   }
@@ -338,6 +342,7 @@ int TableRun::Finish(const TableReader& reader, TableWriter& out, int status) {
   text.decimal = dialect_.decimal;
   text.x_label = PlotXLabel();
   text.whole_x = x_column_ == SIZE_MAX;
+  text.without_x = without_x_;
   if (!plot_file_.Commit(RenderPlot(std::move(points_), text)))
     return messages_.FailErrno(kUsageError, options_.plot);
   return status;

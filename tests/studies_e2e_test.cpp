@@ -609,7 +609,7 @@ TEST_F(TempDir, SweepPlotIsSvgThatRenders) {
   EXPECT_EQ(XPath(svg, "string(//*[@id=\"x-label\"])"), "Ширина сближения А, м");
   EXPECT_EQ(XPath(svg, "string(//*[@id=\"y-label\"])"), "Опасное напряжение, В");
   EXPECT_EQ(XPath(svg, "string(//*[@id=\"subtitle\"])"),
-            "S = 0.01 См/м, R = 10 км, L = 25 км, N = 5 км, Р = 2");
+            "S = .01 См/м, R = 10 км, L = 25 км, N = 5 км, Р = 2");
   EXPECT_EQ(Shell("rsvg-convert -o '" + dir_ + "/u.png' '" + svg + "' 2>&1 && echo rendered"), "rendered");
   EXPECT_GT(Read(dir_ + "/u.png").size(), 10000u);
 }
@@ -707,7 +707,7 @@ TEST_F(TempDir, TwoSweepsAreAGridAndAFamilyOfCurves) {
   const std::string legend = XPath(svg, "string(//*[@id=\"legend\"])");
   EXPECT_NE(legend.find("U, R = 5 км"), std::string::npos) << legend;
   EXPECT_NE(legend.find("U, R = 10 км"), std::string::npos) << legend;
-  EXPECT_EQ(XPath(svg, "string(//*[@id=\"subtitle\"])"), "S = 0.01 См/м, I = 1000 А");
+  EXPECT_EQ(XPath(svg, "string(//*[@id=\"subtitle\"])"), "S = .01 См/м, I = 1000 А");
 
   // A table's grid: one curve per value of a column, none a saw-tooth.
   std::string table = "A;R;S;I\n";
@@ -837,13 +837,20 @@ TEST_F(TempDir, SmallFixesOfTablePlots) {
   EXPECT_EQ(r.status, ExitStatus::Exited(2)) << r;
   EXPECT_EQ(r.err, "sccalc: --plot-x km: the column holds no numbers\n");
   EXPECT_FALSE(std::filesystem::exists(svg));
-  // An empty x is no place on the axis, not 0.
-  r = Study(kShortCircuit,
-            {"--table",
-             Write("somex.csv", "km;S;R;I;A\n;0,01;10;1000;100\n5;0,01;10;1000;100\n7;0,01;10;1000;100\n"),
-             "--plot", svg, "--plot-x", "km"});
+  // An empty x or one that is not a number is no place on the axis, not 0: a
+  // cross beside the axis and the count in the legend.
+  r = Study(kShortCircuit, {"--table",
+                            Write("somex.csv",
+                                  "km;S;R;I;A\n;0,01;10;1000;100\n5;0,01;10;1000;100\n"
+                                  "пк7;0,01;10;1000;100\n7;0,01;10;1000;100\n"),
+                            "--plot", svg, "--plot-x", "km"});
   ASSERT_EQ(r.status, ExitStatus::Exited(0)) << r;
   EXPECT_EQ(XPath(svg, "count(//*[@id=\"x-ticks\"]/*[text()=\"0\"])"), "0") << "no point at x = 0";
+  EXPECT_EQ(XPath(svg, "count(//*[@id=\"no-x\"]/*[local-name()=\"line\"])"), "2") << "one cross";
+  const std::string no_x_legend = XPath(svg, "string(//*[@id=\"legend\"])");
+  EXPECT_NE(no_x_legend.find("строк без числа по горизонтальной оси: 2"), std::string::npos) << no_x_legend;
+  const std::string drawn = XPath(svg, "string(//*[@id=\"curve-U\"]/*[local-name()=\"polyline\"]/@points)");
+  EXPECT_EQ(std::count(drawn.begin(), drawn.end(), ','), 2) << "the rows with a number drawn: " << drawn;
   // Row numbers have whole ticks; a long name is shortened to its end.
   const std::string long_name = std::string(70, 'd') + "-участки.csv";
   r = Study(kShortCircuit,
