@@ -54,14 +54,10 @@ function(calc_windows_resources target)
   set(CALC_DESCRIPTION_RU "${arg_DESCRIPTION_RU}")
   string(REPLACE "." "," CALC_RC_VERSION "${PROJECT_VERSION}")
   if(arg_WINDOW)
-    set(CALC_MANIFEST_DPI
-        "  <application xmlns=\"urn:schemas-microsoft-com:asm.v3\">
-    <windowsSettings>
-      <dpiAware xmlns=\"http://schemas.microsoft.com/SMI/2005/WindowsSettings\">true/pm</dpiAware>
-      <dpiAwareness xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">PerMonitorV2, PerMonitor</dpiAwareness>
-    </windowsSettings>
-  </application>
-")
+    # Per-monitor DPI awareness, in the platform's own words beside the manifest.
+    set(part ${PROJECT_SOURCE_DIR}/windows/window.manifest.part)
+    file(READ ${part} CALC_MANIFEST_DPI)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${part})
   else()
     set(CALC_MANIFEST_DPI "")
   endif()

@@ -129,8 +129,8 @@ void DiscardTypedAhead(Channel channel);
 // stopped, and set up again when it continues: its channel and state. Called after
 // each flush, so that the handlers never touch the output buffers.
 void PublishScreen(Channel channel, const escapes::TerminalState& state);
-// Writes the screen's bytes and publishes the state they leave, with the handlers
-// held off in between: a signal finds either both or neither.
+// Publishes the state the screen's bytes leave, then writes them. A signal may cut
+// the write: its handler then ends any sequence cut short before restoring.
 void WriteScreen(Channel channel, std::string_view bytes, const escapes::TerminalState& state);
 // No screen for the handlers any more.
 void WithdrawScreen();

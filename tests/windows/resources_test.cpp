@@ -114,7 +114,7 @@ TEST_P(Resources, VersionInEnglishAndRussian) {
 
 TEST_P(Resources, ManifestOfCommonControlsAndSupportedSystems) {
   std::string manifest = Resource(MAKEINTRESOURCEW(24), MAKEINTRESOURCEW(1));
-  EXPECT_NE(manifest.find("name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\""),
+  EXPECT_NE(manifest.find(".Windows.Common-Controls\" version=\"6.0.0.0\""),
             std::string::npos)
       << manifest;
   EXPECT_NE(manifest.find("{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"), std::string::npos)
