@@ -96,9 +96,13 @@ std::string Joined(const std::vector<std::string>& lines) {
 // The one block of the page whose first line is `first`.
 std::vector<std::string> BlockStartingWith(const Page& page, std::string_view first,
                                            const std::string& name) {
+  // Several blocks may begin alike (a table's heading): then the first lines,
+  // joined by LF, tell them apart.
+  const std::vector<std::string> lines = SplitLines(first);
   std::vector<std::vector<std::string>> found;
   for (const auto& block : page.blocks)
-    if (!block.empty() && block.front() == first) found.push_back(block);
+    if (block.size() >= lines.size() && std::equal(lines.begin(), lines.end(), block.begin()))
+      found.push_back(block);
   EXPECT_EQ(found.size(), 1u) << name << ": blocks starting with '" << first << "'";
   return found.empty() ? std::vector<std::string>{} : found.front();
 }
@@ -191,6 +195,9 @@ struct Example {
   bool whole = false;    // the block is the whole result, not an excerpt
   int status = 0;
   std::vector<std::string> writes{};  // files the command must leave, not empty
+  // A picture the pages show: the file the command writes, and the committed copy
+  // that must be what it writes today.
+  std::pair<std::string, std::string> picture{};
 };
 
 void PrintTo(const Example& e, std::ostream* os) { *os << e.name; }
@@ -237,7 +244,13 @@ const std::vector<Example>& Examples() {
       {.name = "LoadSweepWithPlotToSweepCsv",
        .pages = {"docs/studies.md"},
        .command = "loadcalc --sweep A=10:1000:10 S=0.01 R=10 L=25 N=5 P=2 --plot u.svg > sweep.csv",
-       .writes = {"u.svg", "sweep.csv"}},
+       .writes = {"u.svg", "sweep.csv"},
+       .picture = {"u.svg", "studies/example-sweep.svg"}},
+      {.name = "LoadTableWithCurves",
+       .pages = {"man/loadcalc.1.scd", "man/ru/loadcalc.1.scd"},
+       .command = "loadcalc --table grid.csv --plot-x A --curves R --plot-y U --plot grid.svg > answers.csv",
+       .inputs = {{"grid.csv", "Участок;S;R;L;N;P;A"}},
+       .writes = {"grid.svg", "answers.csv"}},
       {.name = "ShortCircuitSweep",
        .pages = {"man/sccalc.1.scd", "man/ru/sccalc.1.scd"},
        .command = "sccalc --sweep I=500:20000:500 S=0.01 R=10 A=100 > u.csv",
@@ -265,8 +278,33 @@ const std::vector<Example>& Examples() {
        .writes = {"family.svg", "family.csv"}},
       {.name = "ShortCircuitLogAxes",
        .pages = {"man/sccalc.1.scd", "man/ru/sccalc.1.scd"},
-       .command = "sccalc --sweep S=0.001:0.1:0.001 R=10 I=1000 A=100 --plot log.svg --log-x --log-y > log.csv",
+       .command =
+           "sccalc --sweep S=0.001:0.1:0.001 R=10 I=1000 A=100 --plot log.svg --log-x --log-y > log.csv",
        .writes = {"log.svg", "log.csv"}},
+      {.name = "ShortCircuitFamilyPictured",
+       .pages = {"docs/studies.md"},
+       .command = "sccalc --sweep A=10:1000:10 --sweep R=5:20:5 S=0.01 I=1000 --plot family.svg --plot-y U > "
+                  "family.csv",
+       .writes = {"family.csv"},
+       .picture = {"family.svg", "studies/example-family.svg"}},
+      {.name = "ShortCircuitLogAxesPictured",
+       .pages = {"docs/studies.md"},
+       .command =
+           "sccalc --sweep S=0.001:0.1:0.001 R=10 I=1000 A=100 --plot log.svg --log-x --log-y > log.csv",
+       .writes = {"log.csv"},
+       .picture = {"log.svg", "studies/example-log.svg"}},
+      {.name = "LoadNarrowestWidthWithHeading",
+       .pages = {"docs/studies.md", "README.md"},
+       .command = "loadcalc --solve A=10:1000 --limit U=250 S=0.01 R=10 L=25 N=5 P=2",
+       .shown = "S,R,L,N,P,A,K,I,I1,M,U,U1,U2,Сообщение\n0.01,10,25,5,2,522.6283,.8,1180.556,944.4445,1."
+                "685166E-04,250,,,",
+       .whole = true},
+      {.name = "LoadLongestLengthWithHeading",
+       .pages = {"docs/studies.md"},
+       .command = "loadcalc --solve R=30:0.1 --limit U=250 S=0.01 A=100 L=25 N=5 P=2",
+       .shown = "S,R,L,N,P,A,K,I,I1,M,U,U1,U2,Сообщение\n0.01,3.240061,25,5,2,100,.8675994,1180.556,1024.249,"
+                "4.795791E-04,250,,,",
+       .whole = true},
       {.name = "ShortCircuitSweepShown",
        .pages = {"README.md"},
        .command = "sccalc --sweep I=500:2000:500 S=0.01 R=10 A=100",
@@ -276,7 +314,9 @@ const std::vector<Example>& Examples() {
        .pages = {"docs/studies.md"},
        .command = "loadcalc --sweep A=10:1000:10 S=0.01 R=10 L=25 N=5 P=2 > sweep.csv\n"
                   "sccalc --sweep I=500:20000:500 S=0.01 R=10 A=100",
-       .shown = "S,R,L,N,P,A,K,I,I1,M,U,U1,U2,Сообщение",
+       .shown = "S,R,L,N,P,A,K,I,I1,M,U,U1,U2,Сообщение\n0.01,10,25,5,2,10,.8,1180.556,944.4445,9.392745E-04,"
+                "1393.445,"
+                "975.4116,418.0335,",
        .result = "sweep.csv"},
       {.name = "TableOfSections",
        .pages = {"docs/studies.md"},
@@ -318,6 +358,11 @@ TEST_P(DocumentedCommand, DoesWhatThePageShows) {
     EXPECT_EQ(run.status, ExitStatus::Exited(example.status)) << run;
     for (const std::string& file : example.writes)
       EXPECT_GT(fs::exists(scratch.dir / file) ? fs::file_size(scratch.dir / file) : 0u, 0u) << file;
+    if (const auto& [written, committed] = example.picture; !written.empty()) {
+      EXPECT_NE(page.prose.find("(../" + committed + ")"), std::string::npos) << committed;
+      EXPECT_EQ(ReadFile(scratch.dir / written), ReadFile(kRoot / committed))
+          << committed << " is not what the command draws today";
+    }
     if (example.shown.empty()) continue;
     const std::vector<std::string> shown = BlockStartingWith(page, example.shown, name);
     const std::string output = example.result.empty() ? run.out : ReadFile(scratch.dir / example.result);
@@ -578,6 +623,12 @@ std::vector<Quote> Quotes() {
        {"docs/console.md"},
        "loadcalc: standard output: No space left on device",
        "printf '%s\\n' 0.01 10 25 5 2 100 0 | loadcalc > /dev/full",
+       true,
+       1},
+      {"NoCrossing",
+       {"docs/studies.md"},
+       "loadcalc: U stays below 250 from A=10 to A=1000",
+       "loadcalc --solve A=10:1000 --limit U=250 S=0.01 R=1 L=25 N=5 P=2",
        true,
        1},
       {"NoColumnL",
