@@ -456,15 +456,20 @@ bool ConvertPlain(std::string_view line, EntryResult& result) {
   return true;
 }
 
+// Every other form. Not inlined: a plain entry does not pay for setting up its frame.
+[[gnu::noinline]] EntryResult ConvertGeneral(std::string_view line) {
+  Scanner in(line);
+  in.SkipBlanks();
+  if (!in.AtEnd() && in.Peek() == '&') return ConvertBased(in);
+  return ConvertDecimal(in);
+}
+
 }  // namespace
 
 EntryResult ConvertEntry(std::string_view line) {
   EntryResult plain;
   if (ConvertPlain(line, plain)) return plain;
-  Scanner in(line);
-  in.SkipBlanks();
-  if (!in.AtEnd() && in.Peek() == '&') return ConvertBased(in);
-  return ConvertDecimal(in);
+  return ConvertGeneral(line);
 }
 
 }  // namespace console
