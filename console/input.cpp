@@ -156,6 +156,14 @@ class StreamInput final : public Input {
     pos_ = end_;
   }
 
+  bool TakeWholeLine(std::string_view& line) override {
+    if (skip_line_ || skip_lf_) {
+      bool wait = false;
+      if (SkipPending(wait) != Fill::Ready) return false;
+    }
+    return TakePrintableLine(line);
+  }
+
  private:
   enum class Item { Key, LineEnd, End, Idle, Signal };
   // Whether the bytes wanted are there: Ready, or fewer left (Short), or not without
@@ -222,7 +230,24 @@ class StreamInput final : public Input {
     const char* begin = buffer_.get() + pos_;
     const std::size_t n = std::min(Available(), kLongestLine + 1);
     std::size_t i = 0;
-    while (i < n && static_cast<unsigned char>(begin[i] - 0x20) < 0x5F) ++i;
+    for (;; i += 8) {
+      if (i + 8 > n) {
+        while (i < n && static_cast<unsigned char>(begin[i] - 0x20) < 0x5F) ++i;
+        break;
+      }
+      // Eight bytes at once, the first lowest (x86): the high bit of each byte below
+      // 0x20 or from 0x7F up. A borrow or carry reaches only the bytes above the one
+      // that made it, so the lowest mark is exact.
+      static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__);
+      constexpr std::uint64_t kOnes = 0x0101010101010101, kHigh = 0x8080808080808080;
+      std::uint64_t w;
+      std::memcpy(&w, begin + i, 8);
+      const std::uint64_t outside = ((w - 0x20 * kOnes) | (w + kOnes) | w) & kHigh;
+      if (outside != 0) {
+        i += static_cast<std::size_t>(__builtin_ctzll(outside)) / 8;
+        break;
+      }
+    }
     if (i == n || (begin[i] != '\r' && begin[i] != '\n')) return false;
     line = std::string_view(begin, i);
     pos_ += i + 1;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 #include "console"
@@ -13,8 +14,6 @@
 
 namespace console {
 namespace {
-
-Console* g_active = nullptr;
 
 // The output of a Console without a screen or a stream.
 class Nowhere final : public TextOutput {
@@ -36,18 +35,17 @@ void AppendHex4(std::string& out, unsigned value) {
 
 }  // namespace
 
-Console& ActiveConsole() {
-  if (!g_active) [[unlikely]] {
-    static constexpr char kMessage[] = "console: used before StartProgram\n";
-    std::fwrite(kMessage, 1, sizeof kMessage - 1, stderr);
-    std::abort();
-  }
-  return *g_active;
+Console* detail::g_active = nullptr;
+
+void detail::NoActiveConsole() {
+  static constexpr char kMessage[] = "console: used before StartProgram\n";
+  std::fwrite(kMessage, 1, sizeof kMessage - 1, stderr);
+  std::abort();
 }
 
-bool AnyConsoleActive() { return g_active != nullptr; }
+bool AnyConsoleActive() { return detail::g_active != nullptr; }
 
-Console* Activate(Console* console) { return std::exchange(g_active, console); }
+Console* Activate(Console* console) { return std::exchange(detail::g_active, console); }
 
 Console::Console(Parts parts)
     : screen_(std::move(parts.screen)),
@@ -67,33 +65,30 @@ Console::Console(Parts parts)
   else
     output_ = &g_nowhere;
   discarding_ = output_ == &g_nowhere;
+  whole_entries_ = stream_output_ && !screen_ && !terminal_echoes_entries_;
 }
 
 // ---- Output --------------------------------------------------------------
 
-// An item that does not fit in the columns left starts a new line; at column 1 it
-// is written where it stands, however long. Signed: a stream column can lie past
-// W + 1, and then no item fits.
-void Console::Fit(std::size_t length) {
-  OnOutput([length](auto& out) {
-    int column = out.column();
-    if (column != 1 && static_cast<long long>(length) > out.line_width() - column + 1) out.NewLine();
-  });
-}
-
-void Console::PrintText(const Text& text) {
-  if (text.cp866.empty() || discarding_) return;
-  Fit(text.cp866.size());
-  OnOutput([&text](auto& out) { out.PutKnownText(text); });
-}
-
-void Console::PrintTextLine(const Text& text) {
-  PrintText(text);
-  NewLine();
-}
-
 void Console::PrintNumber(float value) {
   if (discarding_) return;
+  if (stream_output_) {
+    // Formed where it goes, and moved past a line end when it does not fit.
+    Stream& out = *stream_output_;
+    char* item = out.Room(kMaxNumberText + 1);
+    std::size_t length = FormatNumberTo(value, item);
+    item[length++] = ' ';
+    if (StartsNewLine(out.column(), Stream::kWidth, length)) {
+      char moved[kMaxNumberText + 1];
+      std::memcpy(moved, item, length);
+      out.NewLine();
+      item = out.Room(length);
+      std::memcpy(item, moved, length);
+    }
+    out.TakeAscii(length);
+    FlushIfLarge();
+    return;
+  }
   char item[kMaxNumberText + 1];
   std::size_t length = FormatNumberTo(value, item);
   item[length++] = ' ';
@@ -102,23 +97,6 @@ void Console::PrintNumber(float value) {
   const std::string_view text(item, length);
   OnOutput([text](auto& out) { out.PutKnownText({text, text}); });
   FlushIfLarge();
-}
-
-void Console::PrintNumberLine(float value) {
-  PrintNumber(value);
-  NewLine();
-}
-
-void Console::WriteText(const Text& text) {
-  OnOutput([&text](auto& out) { out.PutKnownText(text); });
-}
-
-void Console::NewLine() {
-  OnOutput([](auto& out) { out.NewLine(); });
-}
-
-void Console::Beep() {
-  OnOutput([](auto& out) { out.Bell(); });
 }
 
 escapes::TerminalState Console::ScreenState() const {
@@ -206,13 +184,12 @@ void Console::TakeNewSize() {
   if (editor_.function_key_line()) screen.DrawFunctionKeyLine(true);
 }
 
-void Console::FlushIfLarge() {
-  constexpr std::size_t kLarge = 1 << 16;
-  if (screen_ && screen_->screen.pending().size() >= kLarge) Flush();
+void Console::FlushLarge() {
+  if (screen_ && screen_->screen.pending().size() >= kLargeOutput) Flush();
   // A long batch goes out in whole blocks: a file takes writes that keep its pages
   // whole at half the system's time of ragged ones. The rest waits for the next.
-  if (stream_ && stream_->pending().size() >= kLarge) {
-    const std::size_t whole = stream_->pending().size() / kLarge * kLarge;
+  if (stream_ && stream_->pending().size() >= kLargeOutput) {
+    const std::size_t whole = stream_->pending().size() / kLargeOutput * kLargeOutput;
     stream_sink_->Write(stream_->pending().substr(0, whole));
     stream_->Drop(whole);
   }
@@ -251,31 +228,11 @@ std::string Console::ProgramName() const {
 float Console::InputNumber(const Text& prompt) {
   for (;;) {
     WriteText(prompt);
-    if (shown_through_pipe_ && screen_) {
-      // Another program shows the stream on the terminal: the echo starts where that
-      // program's copy of the prompt leaves the terminal's cursor.
-      const int written = stream_->column() - 1, width = screen_->screen.width();
-      screen_->screen.SetColumn(written == 0 ? 1 : (written - 1) % width + 2);
-    }
-    prompt_ = prompt;
-    in_entry_ = true;
-    const std::string_view line = ReadEntry();
-    in_entry_ = false;
-    prompt_ = {};
-    if (terminal_echoes_entries_) {
-      stream_->LineEndedByTerminal();
+    std::string_view line;
+    if (whole_entries_ && input_->TakeWholeLine(line)) {
+      stream_output_->PutEntryLine(line);
     } else {
-      output_->PutEntry(line);
-      // The keyboard user saw the entry on the screen and sees its line end too; when
-      // the program that takes the output shows it, its copy of the entry and of the
-      // line end goes over the echo.
-      if (input_->typed() && screen_ && stream_) {
-        if (shown_through_pipe_)
-          editor_.MoveToStart();
-        else
-          screen_->screen.NewLine();
-      }
-      NewLine();
+      line = ReadAndEcho(prompt);
     }
     EntryResult result = ConvertEntry(line);
     if (result.fault == EntryFault::None) return result.value;
@@ -288,6 +245,36 @@ float Console::InputNumber(const Text& prompt) {
     WriteText("Redo from start");
     NewLine();
   }
+}
+
+std::string_view Console::ReadAndEcho(std::string_view prompt) {
+  if (shown_through_pipe_ && screen_) {
+    // Another program shows the stream on the terminal: the echo starts where that
+    // program's copy of the prompt leaves the terminal's cursor.
+    const int written = stream_->column() - 1, width = screen_->screen.width();
+    screen_->screen.SetColumn(written == 0 ? 1 : (written - 1) % width + 2);
+  }
+  prompt_ = prompt;
+  in_entry_ = true;
+  const std::string_view line = ReadEntry();
+  in_entry_ = false;
+  prompt_ = {};
+  if (terminal_echoes_entries_) {
+    stream_->LineEndedByTerminal();
+  } else {
+    output_->PutEntry(line);
+    // The keyboard user saw the entry on the screen and sees its line end too; when
+    // the program that takes the output shows it, its copy of the entry and of the
+    // line end goes over the echo.
+    if (input_->typed() && screen_ && stream_) {
+      if (shown_through_pipe_)
+        editor_.MoveToStart();
+      else
+        screen_->screen.NewLine();
+    }
+    NewLine();
+  }
+  return line;
 }
 
 std::string_view Console::ReadEntry() {

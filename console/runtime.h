@@ -76,6 +76,10 @@ class Input {
   // The next key of an entry. With `whole_line`, at the entry's start, a stream may
   // give a line that needs no editing as it stands.
   virtual InputEvent NextInEntry(bool whole_line, bool wait) = 0;
+  // At an entry's start, without a wait: a line that needs no editing (printable
+  // ASCII), when it lies whole in what was read. False leaves the entry to
+  // NextInEntry. What a batch spends most of its time on.
+  virtual bool TakeWholeLine(std::string_view& /*line*/) { return false; }
   // The answer to the closing question: one key.
   virtual InputEvent NextAnswer(bool wait) = 0;
   // Keys typed on the terminal: entries are echoed on its screen, also when it is
@@ -197,7 +201,11 @@ class Console {
   // signals unless the caller does so itself.
   void Flush(bool act_on_signals = true);
   // Flushes when a lot is buffered, so that a long batch keeps little in memory.
-  void FlushIfLarge();
+  void FlushIfLarge() {
+    if ((screen_ && screen_->screen.pending().size() >= kLargeOutput) ||
+        (stream_ && stream_->pending().size() >= kLargeOutput)) [[unlikely]]
+      FlushLarge();
+  }
 
   // Why the stream output could not all be written; empty when it was.
   std::string OutputFailure() const { return stream_sink_ ? stream_sink_->Failure() : std::string(); }
@@ -232,6 +240,8 @@ class Console {
   // Reads one entry line, edited; valid until the next read. A break or the end of
   // the input ends the run.
   std::string_view ReadEntry();
+  // The entry read after its prompt, edited, and echoed where the output wants it.
+  std::string_view ReadAndEcho(std::string_view prompt);
   // What the input needs before it waits for bytes, and after a signal woke it.
   void BeforeWait(bool in_entry);
   void AfterSignal(bool in_entry);
@@ -240,6 +250,8 @@ class Console {
   // A cursor style answer that came late among the keys: the style to give back.
   void TakeLateCursorStyle();
   void Fit(std::size_t length);
+  static constexpr std::size_t kLargeOutput = 1 << 16;
+  void FlushLarge();
   [[noreturn]] void End(const RunEnd& end);
   // After a stop: the screen set up again where the cursor is found, the prompt and
   // the entry written again on a fresh line.
@@ -265,10 +277,56 @@ class Console {
   bool return_prompt_;
   bool shown_through_pipe_;
   bool terminal_echoes_entries_;
+  // Stream output and no screen: an entry taken whole is echoed into the stream as
+  // it stands, with no editor started for it.
+  bool whole_entries_;
   std::string_view prompt_;  // the prompt of the entry being read, or empty
   bool in_entry_ = false;
   bool handling_signals_ = false;
 };
+
+// The output that every result line takes, inline for the free functions.
+
+// An item that does not fit in the columns left starts a new line; at column 1 it
+// is written where it stands, however long. Signed: a stream column can lie past
+// W + 1, and then no item fits.
+inline bool StartsNewLine(int column, int line_width, std::size_t length) {
+  return column != 1 && static_cast<long long>(length) > line_width - column + 1;
+}
+
+inline void Console::Fit(std::size_t length) {
+  OnOutput([length](auto& out) {
+    if (StartsNewLine(out.column(), out.line_width(), length)) out.NewLine();
+  });
+}
+
+inline void Console::PrintText(const Text& text) {
+  if (text.cp866.empty() || discarding_) return;
+  Fit(text.cp866.size());
+  OnOutput([&text](auto& out) { out.PutKnownText(text); });
+}
+
+inline void Console::PrintTextLine(const Text& text) {
+  PrintText(text);
+  NewLine();
+}
+
+inline void Console::PrintNumberLine(float value) {
+  PrintNumber(value);
+  NewLine();
+}
+
+inline void Console::WriteText(const Text& text) {
+  OnOutput([&text](auto& out) { out.PutKnownText(text); });
+}
+
+inline void Console::NewLine() {
+  OnOutput([](auto& out) { out.NewLine(); });
+}
+
+inline void Console::Beep() {
+  OnOutput([](auto& out) { out.Bell(); });
+}
 
 // The inputs.
 std::unique_ptr<Input> MakeKeyboardInput(KeyDecoder decoder);
@@ -278,7 +336,15 @@ std::unique_ptr<Input> MakeStreamInput(Encoding encoding, std::unique_ptr<ByteSo
 // program's Console active; RunInProcess makes its own active for the run. Using
 // the free functions without one is a fault of the program: it is told on standard
 // error, and the process aborts.
-Console& ActiveConsole();
+namespace detail {
+extern Console* g_active;
+[[noreturn, gnu::cold]] void NoActiveConsole();
+}  // namespace detail
+inline Console& ActiveConsole() {
+  if (!detail::g_active) [[unlikely]]
+    detail::NoActiveConsole();
+  return *detail::g_active;
+}
 bool AnyConsoleActive();
 // Makes `console` active (null: none) and returns the one that was.
 Console* Activate(Console* console);

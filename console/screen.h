@@ -221,6 +221,23 @@ class Stream final : public TextOutput {
     Append(line);
     column_ += static_cast<int>(line.size());
   }
+  // An entry of printable ASCII characters and its line end, in one append.
+  void PutEntryLine(std::string_view printable) {
+    char* p = Reserve(printable.size() + 2);
+    std::memcpy(p, printable.data(), printable.size());
+    p += printable.size();
+    p[0] = line_end_[0];
+    if (line_end_.size() > 1) p[1] = line_end_[1];
+    size_ += printable.size() + line_end_.size();
+    column_ = 1;
+  }
+  // Room for `count` more bytes, for a caller that forms them in place;
+  // TakeAscii then takes the first `count` of them, ASCII characters.
+  char* Room(std::size_t count) { return Reserve(count); }
+  void TakeAscii(std::size_t count) {
+    size_ += count;
+    column_ += static_cast<int>(count);
+  }
   // The terminal's own echo of a typed line ended the line (a line terminal).
   void LineEndedByTerminal() { column_ = 1; }
 
