@@ -4,7 +4,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <iterator>
+#include <map>
 
 #include "sweep.h"
 
@@ -119,7 +121,6 @@ struct Axis {
   double At(double v) const {
     return log ? (std::log10(v) - std::log10(lo)) / (std::log10(hi) - std::log10(lo)) : (v - lo) / (hi - lo);
   }
-  bool Shows(double v) const { return !log || v > 0; }
 };
 
 Axis LinearAxis(double lo, double hi, int target_count, char decimal, bool whole = false) {
@@ -180,40 +181,180 @@ std::vector<Entry> LegendEntries(const PlotText& text, const Frame& f) {
   return entries;
 }
 
-Frame Layout(const std::vector<PlotPoint>& points, const PlotText& text) {
-  Frame f;
-  // The ends of the values shown; on a logarithmic axis only those above 0.
-  double xlo = 0, xhi = 1;
-  bool any_x = false;
-  for (const PlotPoint& p : points) {
-    if (text.log_x && !(p.x > 0)) continue;
-    xlo = any_x ? std::min(xlo, p.x) : p.x;
-    xhi = any_x ? std::max(xhi, p.x) : p.x;
-    any_x = true;
+Axis XAxis(const XRange& range, bool log_x, bool whole_x, char decimal) {
+  return log_x ? LogAxis(range.lo, range.hi, decimal) : LinearAxis(range.lo, range.hi, 8, decimal, whole_x);
+}
+
+}  // namespace
+
+void XRange::Add(double x, bool log_x) {
+  if (log_x && !(x > 0)) return;
+  lo = any ? std::min(lo, x) : x;
+  hi = any ? std::max(hi, x) : x;
+  any = true;
+}
+
+namespace {
+
+// One point of a curve, in the units of its axes.
+struct Datum {
+  double x;
+  float v;
+};
+
+// The points of a stretch in one pixel column, reduced to the first, the lowest,
+// the highest and the last, in their order: the line through them is drawn as the
+// line through all of them. The extremes are those of the values, which the
+// vertical axis keeps in their order: known before the axis is.
+class ColumnReducer {
+ public:
+  // Adds a point; the points of a column that is complete go to `out`.
+  template <typename Out>
+  void Add(double column, Datum p, Out&& out) {
+    if (count_ > 0 && column != column_) Flush(out);
+    column_ = column;
+    const std::size_t i = count_++;
+    if (i == 0) {
+      first_ = min_ = max_ = last_ = {p, i};
+      return;
+    }
+    last_ = {p, i};
+    if (p.v < min_.p.v) min_ = {p, i};
+    if (p.v > max_.p.v) max_ = {p, i};
   }
+  template <typename Out>
+  void Flush(Out&& out) {
+    if (count_ == 0) return;
+    Kept kept[] = {first_, max_, min_, last_};
+    std::sort(std::begin(kept), std::end(kept), [](const Kept& a, const Kept& b) { return a.i < b.i; });
+    for (std::size_t k = 0; k < std::size(kept); ++k) {
+      if (k == 0 || kept[k].i != kept[k - 1].i) out(kept[k].p);
+    }
+    count_ = 0;
+  }
+
+ private:
+  struct Kept {
+    Datum p;
+    std::size_t i;  // its place in the column
+  };
+  double column_ = 0;
+  std::size_t count_ = 0;
+  Kept first_{}, min_{}, max_{}, last_{};
+};
+
+// One result of one family: its stretches reduced, and the ends of its values.
+struct CurvePoints {
+  ColumnReducer reducer;
+  std::vector<Datum> kept;        // the points of every stretch, in order
+  std::vector<std::size_t> ends;  // where each stretch ends in `kept`
+  bool has = false;               // a value somewhere (drawn or not)
+  double lo = 0, hi = 0;          // the least and greatest of them
+  void Add(double column, Datum p) {
+    reducer.Add(column, p, [this](Datum k) { kept.push_back(k); });
+  }
+  void Break() {
+    reducer.Flush([this](Datum k) { kept.push_back(k); });
+    if (kept.size() > (ends.empty() ? 0 : ends.back())) ends.push_back(kept.size());
+  }
+  void Count(double v) {
+    lo = has ? std::min(lo, v) : v;
+    hi = has ? std::max(hi, v) : v;
+    has = true;
+  }
+};
+
+}  // namespace
+
+struct PlotPoints::State {
+  std::optional<std::vector<PlotPoint>> all;  // every point, without a range
+  bool log_x = false, log_y = false, whole_x = false;
+  XRange range;
+  Axis x;                                            // for the pixel columns
+  std::vector<std::unique_ptr<CurvePoints>> curves;  // of family f and value c at f × kMaxCurves + c
+  bool any_fault = false;
+  std::map<long, double> fault_x;  // per pixel column the least x of a fault: its cross
+
+  double Column(double v) const { return std::floor(kLeft + x.At(v) * (kRight - kLeft)); }
+  CurvePoints* Find(std::size_t family, std::size_t value) const {
+    const std::size_t i = family * kMaxCurves + value;
+    return i < curves.size() ? curves[i].get() : nullptr;
+  }
+  CurvePoints& Make(std::size_t family, std::size_t value) {
+    const std::size_t i = family * kMaxCurves + value;
+    if (i >= curves.size()) curves.resize(i + 1);
+    if (!curves[i]) curves[i] = std::make_unique<CurvePoints>();
+    return *curves[i];
+  }
+};
+
+PlotPoints::PlotPoints(const PlotText& axes, std::optional<XRange> range)
+    : state_(std::make_unique<State>()) {
+  state_->log_x = axes.log_x;
+  state_->log_y = axes.log_y;
+  state_->whole_x = axes.whole_x;
+  if (!range) {
+    state_->all.emplace();
+    return;
+  }
+  state_->range = *range;
+  state_->x = XAxis(*range, axes.log_x, axes.whole_x, '.');
+}
+PlotPoints::PlotPoints(PlotPoints&&) noexcept = default;
+PlotPoints& PlotPoints::operator=(PlotPoints&&) noexcept = default;
+PlotPoints::~PlotPoints() = default;
+
+void PlotPoints::Add(const PlotPoint& p) {
+  State& s = *state_;
+  if (s.all) {
+    s.all->push_back(p);
+    return;
+  }
+  s.any_fault |= p.fault;
+  const bool shows_x = !s.log_x || p.x > 0;
+  const double column = shows_x ? s.Column(p.x) : 0;
+  if (p.fault && shows_x) {
+    auto [at, added] = s.fault_x.emplace(static_cast<long>(column), p.x);
+    if (!added) at->second = std::min(at->second, p.x);
+  }
+  for (std::size_t c = 0; c < kMaxCurves; ++c) {
+    const std::optional<float>& v = p.values[c];
+    const bool shows_y = v && (!s.log_y || *v > 0);
+    if (shows_y) s.Make(p.family, c).Count(*v);
+    if (shows_y && !p.fault && shows_x) {
+      s.Make(p.family, c).Add(column, {p.x, *v});
+    } else if (CurvePoints* curve = s.Find(p.family, c)) {
+      curve->Break();
+    }
+  }
+}
+
+namespace {
+
+using CurvesOf = std::function<const CurvePoints*(const PlotCurve&)>;
+
+Frame Layout(const XRange& range, const CurvesOf& points_of, bool any_fault, const PlotText& text) {
+  Frame f;
   // The limit and, on a linear axis, zero are always in view.
   double ylo = 0, yhi = text.limit ? *text.limit : 0;
   bool any_y = text.limit.has_value();
   if (text.log_y) ylo = yhi;
   f.has.assign(text.curves.size(), false);
-  for (const PlotPoint& p : points) f.any_fault |= p.fault;
+  f.any_fault = any_fault;
   for (std::size_t c = 0; c < text.curves.size(); ++c) {
-    const PlotCurve& curve = text.curves[c];
-    for (const PlotPoint& p : points) {
-      const auto& v = p.values[curve.value];
-      if (p.family != curve.family || !v || (text.log_y && !(*v > 0))) continue;
-      f.has[c] = true;
-      ylo = any_y ? std::min(ylo, static_cast<double>(*v)) : *v;
-      yhi = any_y ? std::max(yhi, static_cast<double>(*v)) : *v;
-      any_y = true;
-    }
+    const CurvePoints* curve = points_of(text.curves[c]);
+    if (!curve || !curve->has) continue;
+    f.has[c] = true;
+    ylo = any_y ? std::min(ylo, curve->lo) : curve->lo;
+    yhi = any_y ? std::max(yhi, curve->hi) : curve->hi;
+    any_y = true;
   }
   if (!text.log_y) ylo = std::min(ylo, 0.0), yhi = std::max(yhi, 0.0);
   // The legend's rows, below the axis label, decide the height.
   const auto entries_count = static_cast<int>(LegendEntries(text, f).size());
   f.legend_top = kBottom + 72;
   f.height = f.legend_top + 20.0 * ((entries_count + 1) / 2 - 1) + 16;
-  f.x = text.log_x ? LogAxis(xlo, xhi, text.decimal) : LinearAxis(xlo, xhi, 8, text.decimal, text.whole_x);
+  f.x = XAxis(range, text.log_x, text.whole_x, text.decimal);
   f.y = text.log_y ? LogAxis(ylo, yhi, text.decimal) : LinearAxis(ylo, yhi * 1.04, 9, text.decimal);
   return f;
 }
@@ -261,95 +402,35 @@ void AddAxes(std::string& svg, const PlotText& text, const Frame& f) {
          ") rotate(-90)\" text-anchor=\"middle\" font-size=\"14\">" + Escape(text.y_label) + "</text>\n";
 }
 
-// The points of a run in one pixel column, reduced to the first, the lowest, the
-// highest and the last, in their order: the line through them is drawn as the
-// line through all of them, and a plot of any size stays small.
-class ColumnReducer {
- public:
-  struct Point {
-    double x, y;
-  };
-  // Adds a point; the points of a column that is complete go to `out`.
-  template <typename Out>
-  void Add(Point p, Out&& out) {
-    const double column = std::floor(p.x);
-    if (count_ > 0 && column != column_) Flush(out);
-    column_ = column;
-    const std::size_t i = count_++;
-    if (i == 0) {
-      first_ = min_ = max_ = last_ = {p, i};
-      return;
-    }
-    last_ = {p, i};
-    if (p.y < min_.p.y) min_ = {p, i};
-    if (p.y > max_.p.y) max_ = {p, i};
-  }
-  template <typename Out>
-  void Flush(Out&& out) {
-    if (count_ == 0) return;
-    Kept kept[] = {first_, min_, max_, last_};
-    std::sort(std::begin(kept), std::end(kept), [](const Kept& a, const Kept& b) { return a.i < b.i; });
-    for (std::size_t k = 0; k < std::size(kept); ++k) {
-      if (k == 0 || kept[k].i != kept[k - 1].i) out(kept[k].p);
-    }
-    count_ = 0;
-  }
-
- private:
-  struct Kept {
-    Point p;
-    std::size_t i;  // its place in the column
-  };
-  double column_ = 0;
-  std::size_t count_ = 0;
-  Kept first_{}, min_{}, max_{}, last_{};
-};
-
-// One curve: a polyline for each run of values, a dot for a lone one.
-void AddCurve(std::string& svg, const std::vector<PlotPoint>& points, const PlotText& text, const Frame& f,
-              std::size_t c) {
-  const PlotCurve& curve = text.curves[c];
+// One curve: a polyline for each stretch, a dot for a lone point.
+void AddCurve(std::string& svg, const CurvePoints* points, const PlotCurve& curve, const Frame& f) {
   const Style style = StyleOf(curve);
   svg += "<g id=\"curve-" + curve.name + "\" fill=\"none\" stroke=\"" + style.colour +
          "\" stroke-width=\"2\" stroke-linejoin=\"round\"" +
          (*style.dash ? std::string(" stroke-dasharray=\"") + style.dash + "\"" : std::string()) + ">\n";
-  std::string run;
-  std::size_t run_points = 0;
-  double last_x = 0, last_y = 0;
-  auto emit = [&](ColumnReducer::Point p) {
-    last_x = p.x;
-    last_y = p.y;
-    if (run_points > 0) run += ' ';
-    run += Num(p.x) + "," + Num(p.y);
-    ++run_points;
-  };
-  ColumnReducer reducer;
-  auto end_run = [&]() {
-    reducer.Flush(emit);
-    if (run_points == 1) {
-      svg += "<circle cx=\"" + Num(last_x) + "\" cy=\"" + Num(last_y) + "\" r=\"2.5\" fill=\"" +
+  std::size_t begin = 0;
+  for (std::size_t end : points ? points->ends : std::vector<std::size_t>()) {
+    if (end - begin == 1) {
+      const Datum& p = points->kept[begin];
+      svg += "<circle cx=\"" + Num(f.px(p.x)) + "\" cy=\"" + Num(f.py(p.v)) + "\" r=\"2.5\" fill=\"" +
              style.colour + "\" stroke=\"none\"/>\n";
-    } else if (run_points > 1) {
-      svg += "<polyline points=\"" + run + "\"/>\n";
+    } else {
+      svg += "<polyline points=\"";
+      for (std::size_t i = begin; i < end; ++i) {
+        const Datum& p = points->kept[i];
+        if (i > begin) svg += ' ';
+        svg += Num(f.px(p.x)) + "," + Num(f.py(p.v));
+      }
+      svg += "\"/>\n";
     }
-    run.clear();
-    run_points = 0;
-  };
-  for (const PlotPoint& p : points) {
-    if (p.family != curve.family) continue;
-    const auto& v = p.values[curve.value];
-    if (!v || p.fault || !f.x.Shows(p.x) || !f.y.Shows(*v)) {
-      end_run();
-      continue;
-    }
-    reducer.Add({f.px(p.x), f.py(*v)}, emit);
+    begin = end;
   }
-  end_run();
   svg += "</g>\n";
 }
 
 // The limit, the curves and the faults' crosses, clipped to the frame.
-void AddData(std::string& svg, const std::vector<PlotPoint>& points, const PlotText& text, const Frame& f) {
+void AddData(std::string& svg, const CurvesOf& points_of, const std::map<long, double>& fault_x,
+             const PlotText& text, const Frame& f) {
   svg += "<clipPath id=\"area\"><rect x=\"" + Num(kLeft) + "\" y=\"" + Num(kTop) + "\" width=\"" +
          Num(kRight - kLeft) + "\" height=\"" + Num(kBottom - kTop) + "\"/></clipPath>\n";
   svg += "<g clip-path=\"url(#area)\">\n";
@@ -359,16 +440,12 @@ void AddData(std::string& svg, const std::vector<PlotPoint>& points, const PlotT
            "\" y2=\"" + Num(ty) + "\" stroke=\"" + kLimitColour +
            "\" stroke-width=\"1.5\" stroke-dasharray=\"6 4\"/>\n";
   }
-  for (std::size_t c = 0; c < text.curves.size(); ++c) AddCurve(svg, points, text, f, c);
+  for (const PlotCurve& curve : text.curves) AddCurve(svg, points_of(curve), curve, f);
   if (f.any_fault) {
     svg += std::string("<g id=\"faults\" stroke=\"") + kLimitColour + "\" stroke-width=\"1.5\">\n";
-    double last_column = -1;
-    for (const PlotPoint& p : points) {
-      if (!p.fault || !f.x.Shows(p.x)) continue;
-      double x = f.px(p.x);
-      // One cross for the faults of a pixel column (the points are in the order of x).
-      if (std::floor(x) == last_column) continue;
-      last_column = std::floor(x);
+    // One cross for the faults of a pixel column.
+    for (const auto& [column, fault] : fault_x) {
+      const double x = f.px(fault);
       svg += "<line x1=\"" + Num(x - 4) + "\" y1=\"" + Num(kBottom - 12) + "\" x2=\"" + Num(x + 4) +
              "\" y2=\"" + Num(kBottom - 4) + "\"/><line x1=\"" + Num(x - 4) + "\" y1=\"" + Num(kBottom - 4) +
              "\" x2=\"" + Num(x + 4) + "\" y2=\"" + Num(kBottom - 12) + "\"/>\n";
@@ -411,18 +488,39 @@ void AddLegend(std::string& svg, const PlotText& text, const Frame& f) {
 
 }  // namespace
 
-std::string RenderPlot(std::vector<PlotPoint> points, const PlotText& text) {
-  std::stable_sort(points.begin(), points.end(),
-                   [](const PlotPoint& a, const PlotPoint& b) { return a.x < b.x; });
-  const Frame frame = Layout(points, text);
+std::string PlotPoints::Render(const PlotText& text) && {
+  State& s = *state_;
+  if (s.all) {
+    std::vector<PlotPoint>& points = *s.all;
+    std::stable_sort(points.begin(), points.end(),
+                     [](const PlotPoint& a, const PlotPoint& b) { return a.x < b.x; });
+    XRange range;
+    for (const PlotPoint& p : points) range.Add(p.x, text.log_x);
+    PlotPoints reduced(text, range);
+    for (const PlotPoint& p : points) reduced.Add(p);
+    s.all.reset();
+    return std::move(reduced).Render(text);
+  }
+  for (const auto& curve : s.curves) {
+    if (curve) curve->Break();
+  }
+  const CurvesOf points_of = [&s](const PlotCurve& c) -> const CurvePoints* {
+    return s.Find(c.family, c.value);
+  };
+  const Frame frame = Layout(s.range, points_of, s.any_fault, text);
   std::string svg;
-  svg.reserve(4096 + points.size() * 40);
   AddHead(svg, text, frame);
   AddAxes(svg, text, frame);
-  AddData(svg, points, text, frame);
+  AddData(svg, points_of, s.fault_x, text, frame);
   AddLegend(svg, text, frame);
   svg += "</svg>\n";
   return svg;
+}
+
+std::string RenderPlot(std::vector<PlotPoint> points, const PlotText& text) {
+  PlotPoints all(text, std::nullopt);
+  for (const PlotPoint& p : points) all.Add(p);
+  return std::move(all).Render(text);
 }
 
 }  // namespace studies

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -66,8 +67,40 @@ struct LogTick {
 };
 std::vector<LogTick> LogTicks(double lo, double hi, char decimal);
 
-// The whole picture. Points are drawn in the order of x (rows of equal x in their
-// own order); a point without a value, or a fault, breaks the curve it would be on.
+// The ends of the values along the horizontal axis: the least and the greatest x
+// of the points (on a logarithmic axis, of those above 0).
+struct XRange {
+  double lo = 0, hi = 1;
+  bool any = false;
+  void Add(double x, bool log_x);
+};
+
+// The points of a plot, reduced as they come to what the picture can show: per
+// pixel column of each unbroken stretch of a curve the first, lowest, highest and
+// last point, which keeps the drawn shape exact. That needs the horizontal axis
+// before the first point (`range`: that of all the points to come) and each
+// family's points in the order of x (rows of equal x in their own order); memory
+// is then that of the picture, however many points come. Without a range every
+// point is kept until drawn, in any order.
+class PlotPoints {
+ public:
+  // Of `axes` only the kinds of scale count (log_x, log_y, whole_x).
+  PlotPoints(const PlotText& axes, std::optional<XRange> range);
+  PlotPoints(PlotPoints&&) noexcept;
+  PlotPoints& operator=(PlotPoints&&) noexcept;
+  ~PlotPoints();
+  void Add(const PlotPoint& p);
+  // The whole picture; `text` has the scales given at the start.
+  std::string Render(const PlotText& text) &&;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+// The whole picture of points in any order. They are drawn in the order of x (rows
+// of equal x in their own order); a point without a value, or a fault, breaks the
+// curve it would be on.
 std::string RenderPlot(std::vector<PlotPoint> points, const PlotText& text);
 
 }  // namespace studies

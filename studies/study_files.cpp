@@ -65,6 +65,11 @@ bool TableFile::Open(const std::string& name) {
   return own_;
 }
 
+bool TableFile::regular() const {
+  struct stat st;
+  return fd_ >= 0 && ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool IsSameFile(int fd, const std::string& path) {
 #ifdef _WIN32
   (void)fd, (void)path;

@@ -15,6 +15,8 @@ class TableFile {
   // False when the file cannot be opened (errno tells).
   bool Open(const std::string& name);
   int fd() const { return fd_; }
+  // A file that can be read again from its start (not a pipe nor a terminal).
+  bool regular() const;
 
  private:
   int fd_ = -1;

@@ -29,6 +29,32 @@ std::string FixedInputs(const console::Calculator& calculator, const StudyOption
   return subtitle;
 }
 
+// The ends of the swept values a plot draws, known before the run: the values
+// grow with k when the step is positive, and so do their single values, so the
+// ends are the first and the last value that is a point. With a negative step
+// each family's points come against the order of x: none.
+std::optional<XRange> SweptRange(const Sweep& sweep, bool log_x) {
+  if (sweep.step.digits < 0) return std::nullopt;
+  CellConverter converter;
+  auto point = [&](std::uint64_t k) {
+    const CellValue v = converter.Convert(sweep.ValueText(k), '.');
+    return v.fault == CellFault::None && (!log_x || v.value > 0) ? std::optional<double>(v.value)
+                                                                 : std::nullopt;
+  };
+  XRange range;
+  std::uint64_t first = 0;
+  for (; first < sweep.count && !range.any; ++first) {
+    if (auto x = point(first)) range.Add(*x, log_x);
+  }
+  for (std::uint64_t k = sweep.count; k > first; --k) {
+    if (auto x = point(k - 1)) {
+      range.Add(*x, log_x);
+      break;
+    }
+  }
+  return range;
+}
+
 }  // namespace
 
 int RunSweep(const console::Calculator& calculator, const StudyOptions& options, const ComputeCase& compute,
@@ -54,7 +80,9 @@ int RunSweep(const console::Calculator& calculator, const StudyOptions& options,
   out.EndRecord();
 
   const std::vector<std::size_t> plotted = PlottedResults(calculator, options);
-  std::vector<PlotPoint> points;
+  PlotText text = PlotTextOf(calculator, plotted, options);
+  std::optional<PlotPoints> plot;
+  if (plot_file.open()) plot.emplace(text, SweptRange(sweep, options.log_x));
   std::vector<std::string> families;
   int status = kAllComputed;
   // The grid: the first sweep varies fastest.
@@ -87,21 +115,20 @@ int RunSweep(const console::Calculator& calculator, const StudyOptions& options,
       for (const std::string& t : texts) out.Field(t);
       WriteResults(out, calculator, result, '.');
       out.EndRecord();
-      if (plot_file.open() && v.fault == CellFault::None)
-        points.push_back(PointOf(plotted, v.value, result, static_cast<std::size_t>(f)));
+      if (plot && v.fault == CellFault::None)
+        plot->Add(PointOf(plotted, v.value, result, static_cast<std::size_t>(f)));
       if (out.failed()) return FailedResults(messages, out.error());
       progress.Done();
     }
   }
   if (!out.Flush()) return FailedResults(messages, out.error());
 
-  if (plot_file.open()) {
-    PlotText text = PlotTextOf(calculator, plotted, options);
+  if (plot) {
     text.subtitle = FixedInputs(calculator, options, texts);
     text.x_label = calculator.inputs[options.swept].label;
     text.decimal = options.sweep_decimal;
     if (options.family_sweep) AddFamilies(text, families);
-    if (!plot_file.Commit(RenderPlot(std::move(points), text)))
+    if (!plot_file.Commit(std::move(*plot).Render(text)))
       return messages.FailErrno(kUsageError, options.plot);
   }
   return status;

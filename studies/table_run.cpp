@@ -63,6 +63,16 @@ class TableRun {
   // --solve on one row: a row for each crossing, or the row with what it found.
   int SolveRow(TableWriter& out);
   bool IsSolved(std::size_t input) const { return options_.solve && options_.solve->input == input; }
+  // The row's place along the plot's horizontal axis: its number, or the number
+  // in its --plot-x cell; none for a cell that is empty or not a number.
+  std::optional<double> XOf(const std::vector<std::string>& fields, long row, CellConverter& converter) const;
+  // The row's family: the place of its --curves cell among `families`, which it
+  // joins when new; none beyond the most a plot draws.
+  std::optional<std::size_t> FamilyOf(const std::vector<std::string>& fields,
+                                      std::vector<std::string>& families) const;
+  // The ends of the horizontal axis, from a first reading of a table that can be
+  // read again, when each family's points come in the order of x; else none.
+  std::optional<XRange> PlotRangeAhead() const;
   void AddPoint(const CaseResult& result);
   int Finish(const TableReader& reader, TableWriter& out, int status);
   std::string PlotSubtitle() const;
@@ -92,7 +102,7 @@ class TableRun {
   std::vector<float> inputs_;
   std::vector<std::string> fields_;
   std::vector<std::size_t> plotted_;
-  std::vector<PlotPoint> points_;
+  std::optional<PlotPoints> plot_;
   long row_ = 0;
 };
 
@@ -262,34 +272,72 @@ int TableRun::SolveRow(TableWriter& out) {
   return kSomeFaulted;
 }
 
+std::optional<double> TableRun::XOf(const std::vector<std::string>& fields, long row,
+                                    CellConverter& converter) const {
+  if (x_column_ == SIZE_MAX) return static_cast<double>(row);
+  // An empty cell is no place on the axis, not 0.
+  if (x_column_ >= fields.size() || Trimmed(fields[x_column_]).empty()) return std::nullopt;
+  const CellValue v = converter.Convert(fields[x_column_], input_decimal_);
+  if (v.fault != CellFault::None) return std::nullopt;
+  return v.value;
+}
+
+std::optional<std::size_t> TableRun::FamilyOf(const std::vector<std::string>& fields,
+                                              std::vector<std::string>& families) const {
+  if (curves_column_ == SIZE_MAX) return 0;
+  const std::string value = curves_column_ < fields.size() ? Trimmed(fields[curves_column_]) : std::string();
+  const std::size_t family = std::find(families.begin(), families.end(), value) - families.begin();
+  if (family < families.size()) return family;
+  if (families.size() == kMaxFamilies) return std::nullopt;
+  families.push_back(value);
+  return family;
+}
+
+std::optional<XRange> TableRun::PlotRangeAhead() const {
+  // Standard input is read once, even from a file.
+  TableFile again;
+  if (options_.table == "-" || !file_.regular() || !again.Open(options_.table) || !again.regular())
+    return std::nullopt;
+  FdSource source(again.fd());
+  DecodingSource decoded(source);
+  TableReader reader(decoded);
+  std::vector<std::string> fields;
+  if (!reader.ReadHeader(fields)) return std::nullopt;
+  CellConverter converter;
+  std::vector<std::string> families;
+  std::vector<double> last_x;  // of each family
+  XRange range;
+  for (long row = 1; reader.Next(fields); ++row) {
+    if (IsBlankRow(fields)) continue;
+    const std::optional<double> x = XOf(fields, row, converter);
+    if (!x) continue;
+    const std::optional<std::size_t> family = FamilyOf(fields, families);
+    if (!family) return std::nullopt;  // the run ends in a usage error
+    if (*family == last_x.size()) {
+      last_x.push_back(*x);
+    } else if (*x < last_x[*family]) {
+      return std::nullopt;
+    }
+    last_x[*family] = *x;
+    range.Add(*x, options_.log_x);
+  }
+  if (reader.failed() || reader.unclosed_quote_line() != 0) return std::nullopt;
+  return range;
+}
+
 void TableRun::AddPoint(const CaseResult& result) {
-  double x = static_cast<double>(row_);
-  if (x_column_ != SIZE_MAX) {
-    // An empty cell is no place on the axis, not 0.
-    const bool empty = x_column_ >= fields_.size() || Trimmed(fields_[x_column_]).empty();
-    CellValue v =
-        empty ? CellValue{0, CellFault::Invalid} : converter_.Convert(fields_[x_column_], input_decimal_);
-    if (v.fault != CellFault::None) {
-      ++without_x_;  // no place on the axis
-      return;
-    }
-    x = v.value;
-    any_x_ = true;
+  const std::optional<double> x = XOf(fields_, row_, converter_);
+  if (!x) {
+    ++without_x_;  // no place on the axis
+    return;
   }
-  std::size_t family = 0;
-  if (curves_column_ != SIZE_MAX) {
-    const std::string value =
-        curves_column_ < fields_.size() ? Trimmed(fields_[curves_column_]) : std::string();
-    family = std::find(families_.begin(), families_.end(), value) - families_.begin();
-    if (family == families_.size()) {
-      if (families_.size() == kMaxFamilies) {
-        too_many_families_ = true;
-        return;
-      }
-      families_.push_back(value);
-    }
+  any_x_ |= x_column_ != SIZE_MAX;
+  const std::optional<std::size_t> family = FamilyOf(fields_, families_);
+  if (!family) {
+    too_many_families_ = true;
+    return;
   }
-  points_.push_back(PointOf(plotted_, x, result, family));
+  plot_->Add(PointOf(plotted_, *x, result, *family));
 }
 
 std::string TableRun::PlotSubtitle() const {
@@ -343,7 +391,7 @@ int TableRun::Finish(const TableReader& reader, TableWriter& out, int status) {
   text.x_label = PlotXLabel();
   text.whole_x = x_column_ == SIZE_MAX;
   text.without_x = without_x_;
-  if (!plot_file_.Commit(RenderPlot(std::move(points_), text)))
+  if (!plot_file_.Commit(std::move(*plot_).Render(text)))
     return messages_.FailErrno(kUsageError, options_.plot);
   return status;
 }
@@ -368,9 +416,16 @@ int TableRun::Run(int out_fd) {
   if (!options_.plot.empty() && !plot_file_.Open(options_.plot))
     return messages_.FailErrno(kUsageError, options_.plot);
 
+  input_decimal_ = reader.dialect().delimiter == ',' ? '.' : ',';
+  plotted_ = PlottedResults(calculator_, options_);
+  if (plot_file_.open()) {
+    PlotText axes = PlotTextOf(calculator_, plotted_, options_);
+    axes.whole_x = x_column_ == SIZE_MAX;
+    plot_.emplace(axes, PlotRangeAhead());
+  }
+
   bool have_row = reader.Next(fields_);
   dialect_ = DialectWithFirstRow(reader, have_row);
-  input_decimal_ = dialect_.delimiter == ',' ? '.' : ',';
   // The results in the table's own encoding, byte-order mark and line ends.
   FdSink sink(out_fd);
   EncodingSink encoded(sink, decoded.encoding());
@@ -379,7 +434,6 @@ int TableRun::Run(int out_fd) {
   WriteHeader(out);
 
   inputs_.resize(calculator_.inputs.size());
-  plotted_ = PlottedResults(calculator_, options_);
   int status = kAllComputed;
   Progress progress(calculator_, messages_, 0);
   for (; have_row; have_row = reader.Next(fields_)) {
@@ -400,7 +454,7 @@ int TableRun::Run(int out_fd) {
     CaseResult result = Compute();
     if (!result.fault.empty()) status = kSomeFaulted;
     WriteRow(out, result);
-    if (plot_file_.open()) AddPoint(result);
+    if (plot_) AddPoint(result);
     // A failed write ends the run at once: the input may never end.
     if (out.failed()) break;
   }
