@@ -755,6 +755,18 @@ TEST_F(TempDir, AMillionCasesPlotSmallWithEachPixelColumnsExtremes) {
   ASSERT_EQ(r.status, ExitStatus::Exited(0)) << r;
   EXPECT_LT(std::filesystem::file_size(svg), 200000u);
   EXPECT_EQ(Shell("rsvg-convert -o '" + dir_ + "/big.png' '" + svg + "' 2>&1 && echo rendered"), "rendered");
+  // The file is reduced as it is read; standard input keeps every point until the
+  // end. Both draw the same picture, but for the table's name in the subtitle.
+  auto without_subtitle = [](std::string picture) {
+    const std::size_t at = picture.find("<text id=\"subtitle\"");
+    return at == std::string::npos ? picture : picture.erase(at, picture.find('\n', at) - at);
+  };
+  PipedOptions piped = o;
+  piped.argv = {SCCALC_PATH, "--table", "-", "--plot", dir_ + "/piped.svg", "--plot-x", "S", "--plot-y", "U"};
+  piped.input.file = dir_ + "/big-in.csv";
+  piped.stdout_file = dir_ + "/piped.csv";
+  ASSERT_EQ(RunPiped(piped).status, ExitStatus::Exited(0));
+  EXPECT_EQ(without_subtitle(Read(svg)), without_subtitle(Read(dir_ + "/piped.svg")));
 
   // The axes' mapping, from their first and last ticks.
   auto tick = [&](const char* axis, const char* which, const char* coordinate) {
@@ -1372,44 +1384,77 @@ TEST(StudyStreams, EachRowIsAnsweredBeforeTheNextIsGiven) {
   EXPECT_EQ(child.Wait(), 1);
 }
 
-// A long table: memory stays that of a row, whatever the table's length.
+// The peak resident set (KiB) of a program run as this test's own child, so that
+// the figure is its alone, with its output going nowhere; -1 when it failed.
+long PeakKiB(std::vector<std::string> args) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  // Freed memory is not held back for checking, so that the peak is the program's.
+  std::string asan = "ASAN_OPTIONS=quarantine_size_mb=0:detect_leaks=0";
+  char* envp[] = {asan.data(), nullptr};
+  pid_t pid = -1;
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return -1;
+  int status = 0;
+  rusage usage{};
+  if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+  return usage.ru_maxrss;
+}
+
+// A long table: memory stays that of a row, whatever the table's length, and a
+// plot of it adds the picture's, not the rows'.
 TEST(StudyStreams, AMillionRowsInFlatMemory) {
 #ifdef CALC_SANITIZED_BUILD
   constexpr int kRows = 200000;  // the checked build is ten times slower
 #else
   constexpr int kRows = 1000000;
 #endif
-  char path[] = "/tmp/studies_rows.XXXXXX";
-  int fd = mkstemp(path);
+  char dir[] = "/tmp/studies_rows.XXXXXX";
+  ASSERT_TRUE(mkdtemp(dir));
+  const std::string path = std::string(dir) + "/rows.csv", svg = std::string(dir) + "/rows.svg";
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   ASSERT_GE(fd, 0);
   // Written in blocks: the spawned child's peak starts from this process's own.
-  std::string block;
-  for (int i = 0; i < 1000; ++i) block += "ПК,0.01,10,25,5,2,100\n";
-  ASSERT_EQ(write(fd, "name,S,R,L,N,P,A\n", 17), 17);
-  for (int i = 0; i < kRows / 1000; ++i) {
+  // The posts grow; the width A goes up and down, so that U crosses its limit and
+  // U1 and U2 break.
+  ASSERT_EQ(write(fd, "km,S,R,L,N,P,A\n", 15), 15);
+  for (int b = 0; b < kRows / 1000; ++b) {
+    std::string block;
+    for (int i = 0; i < 1000; ++i) {
+      char row[64];
+      block.append(row, std::snprintf(row, sizeof row, "%d.%03d,0.01,10,25,5,2,%d\n", b, i, 10 + i));
+    }
     ASSERT_EQ(write(fd, block.data(), block.size()), static_cast<ssize_t>(block.size()));
   }
   close(fd);
-  // The program is the test's own child, so that its resource use is its alone.
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  std::string program = LOADCALC_PATH;
-  std::string table_option = "--table";
-  char* argv[] = {program.data(), table_option.data(), path, nullptr};
-  // Freed memory is not held back for checking, so that the peak is the program's.
-  std::string asan = "ASAN_OPTIONS=quarantine_size_mb=0:detect_leaks=0";
-  char* envp[] = {asan.data(), nullptr};
-  pid_t pid = -1;
-  ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv, envp), 0);
-  posix_spawn_file_actions_destroy(&actions);
-  int status = 0;
-  rusage usage{};
-  ASSERT_EQ(wait4(pid, &status, 0, &usage), pid);
-  unlink(path);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_LT(usage.ru_maxrss, 32 * 1024) << "peak resident set in KiB";
+  const long plain = PeakKiB({LOADCALC_PATH, "--table", path});
+  EXPECT_GT(plain, 0);
+  EXPECT_LT(plain, 32 * 1024) << "peak resident set in KiB";
+  const std::string cases = std::to_string(kRows);
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+  };
+  const Case plotted[] = {
+      {"against the row number", {LOADCALC_PATH, "--table", path, "--plot", svg}},
+      {"against a column", {LOADCALC_PATH, "--table", path, "--plot", svg, "--plot-x", "km"}},
+      {"a sweep", {SCCALC_PATH, "--sweep", "A=1:" + cases + ":1", "S=0.01", "R=10", "I=1000", "--plot", svg}},
+  };
+  for (const Case& c : plotted) {
+    SCOPED_TRACE(c.what);
+    const long peak = PeakKiB(c.args);
+    EXPECT_GT(peak, 0);
+    // The picture is some hundred kilobytes; every point kept would be over 20 MB.
+    EXPECT_LT(peak, plain + 6 * 1024) << "peak resident set in KiB, without the plot " << plain;
+    EXPECT_TRUE(std::filesystem::exists(svg));
+    std::filesystem::remove(svg);
+  }
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

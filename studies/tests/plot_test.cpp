@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <random>
 #include <string>
 
 namespace studies {
@@ -220,6 +221,67 @@ TEST_F(PlotFile, PointsFollowXAndEscapedText) {
     pos = pts.find(' ', pos);
     if (pos == std::string::npos) break;
     ++pos;
+  }
+}
+
+// Points reduced as they come, each family in the order of x, draw what every
+// point kept and sorted draws: faults, gaps, lone points, values at or below 0 on
+// a logarithmic axis, rows of equal x and equal values.
+TEST(PlotPoints, ReducedAsTheyComeIsThePictureOfEveryPoint) {
+  struct Case {
+    bool log_x, log_y;
+    std::size_t families;
+    int rows;
+    double x_step;  // a family's x grows by up to this; 0 gives rows of equal x
+    int breaks;     // one row in so many has a fault or lacks a value
+  };
+  const Case cases[] = {
+      {false, false, 1, 20000, 0.01, 0}, {false, false, 3, 20000, 0.05, 50}, {true, true, 2, 20000, 0.2, 30},
+      {false, false, 1, 5000, 0, 7},     {true, false, 4, 3000, 1.5, 3},     {false, true, 1, 1, 1, 0},
+  };
+  std::mt19937 rng(11);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rows);
+    PlotText text = kText;
+    text.log_x = c.log_x, text.log_y = c.log_y;
+    text.whole_x = !c.log_x && c.x_step == 1;
+    std::vector<std::string> families;
+    for (std::size_t f = 0; f < c.families; ++f) families.push_back(std::to_string(f));
+    if (c.families > 1) {
+      std::vector<PlotCurve> curves;
+      for (std::size_t f = 0; f < c.families; ++f) {
+        for (const PlotCurve& curve : kText.curves)
+          curves.push_back({curve.name + std::to_string(f), curve.legend, curve.value, f, f, curve.value});
+      }
+      text.curves = curves;
+    }
+    // The families' rows interleaved at random, each family's x growing.
+    std::vector<double> x(c.families, c.log_x ? -2.0 : 3.0);
+    std::vector<PlotPoint> points;
+    XRange range;
+    for (int i = 0; i < c.rows; ++i) {
+      PlotPoint p;
+      p.family = rng() % c.families;
+      p.x = x[p.family] += c.x_step * (rng() % 4) / 3;
+      const bool broken = c.breaks > 0 && rng() % c.breaks == 0;
+      p.fault = broken && rng() % 2 == 0;
+      // Few distinct values: equal ones within a column.
+      const float u = static_cast<float>(static_cast<int>(rng() % 64) - 8) * 25.0f;
+      if (!(broken && !p.fault)) p.values[0] = u;
+      if (u >= 250) p.values[1] = u * 0.7f, p.values[2] = u * 0.3f;
+      range.Add(p.x, c.log_x);
+      points.push_back(p);
+    }
+    PlotPoints reduced(text, range);
+    for (const PlotPoint& p : points) reduced.Add(p);
+    const std::string svg = std::move(reduced).Render(text);
+    EXPECT_EQ(svg, RenderPlot(points, text));
+    if (c.breaks == 0 && c.families == 1) {
+      // U unbroken: one polyline, at most four points a pixel column.
+      const std::size_t u = svg.find("<g id=\"curve-U\""), end = svg.find("</g>", u);
+      EXPECT_EQ(std::count(svg.begin() + u, svg.begin() + end, '\n'), 2) << "one polyline, or one dot";
+      EXPECT_LT(std::count(svg.begin() + u, svg.begin() + end, ','), 4 * 800);
+    }
   }
 }
 
