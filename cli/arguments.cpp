@@ -36,8 +36,6 @@ std::string OptionColumn(const Option& option) {
   return left;
 }
 
-bool IsCLocale(std::string_view name) { return name == "C" || name == "POSIX" || name.starts_with("C."); }
-
 }  // namespace
 
 bool Parsed::Has(int id) const {
@@ -162,39 +160,6 @@ Outcome Decide(const Command& command, const Parsed& parsed, Language language) 
     return {false, {}, ErrorText(command, operand, language), kUsageStatus};
   }
   return {true, {}, {}, 0};
-}
-
-Language LanguageOf(const char* language, const char* lc_all, const char* lc_messages, const char* lang) {
-  std::string_view locale;
-  for (const char* candidate : {lc_all, lc_messages, lang}) {
-    if (candidate && *candidate) {
-      locale = candidate;
-      break;
-    }
-  }
-  if (locale.empty() || IsCLocale(locale)) return Language::kEnglish;
-  std::string_view name = locale;
-  if (language) {
-    std::string_view list = language;
-    while (!list.empty()) {
-      std::string_view first = list.substr(0, list.find(':'));
-      if (!first.empty()) {
-        name = first;
-        break;
-      }
-      list.remove_prefix(std::min(list.size(), first.size() + 1));
-    }
-  }
-  std::string_view code = name.substr(0, name.find_first_of("_.@"));
-  return code == "ru" ? Language::kRussian : Language::kEnglish;
-}
-
-console::Encoding EncodingOf(std::string_view codeset) {
-  return codeset == "CP866" || codeset == "IBM866" ? console::Encoding::Cp866 : console::Encoding::Utf8;
-}
-
-std::string Encode(std::string_view utf8, console::Encoding encoding) {
-  return encoding == console::Encoding::Cp866 ? console::Utf8ToCp866(utf8) : std::string(utf8);
 }
 
 }  // namespace cli

@@ -86,15 +86,9 @@ inline constexpr int kUsageStatus = 2;
 // a command that takes none, gives the error line and status 2.
 Outcome Decide(const Command& command, const Parsed& parsed, Language language);
 
-// The language of messages from the locale variables, as the C library's message
-// catalogues choose it: the first set of LC_ALL, LC_MESSAGES and LANG names the
-// locale; in a locale other than C or POSIX the first entry of LANGUAGE wins.
-Language LanguageOf(const char* language, const char* lc_all, const char* lc_messages, const char* lang);
-
-// The encoding of the locale's codeset, as the dialogue chooses it.
-console::Encoding EncodingOf(std::string_view codeset);
-
-// A UTF-8 text in the encoding.
-std::string Encode(std::string_view utf8, console::Encoding encoding);
+// How the locale chooses the language and the encoding of the messages.
+using console::Encode;
+using console::EncodingOf;
+using console::LanguageOf;
 
 }  // namespace cli

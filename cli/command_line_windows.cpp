@@ -7,7 +7,6 @@
 
 #include <shellapi.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -39,19 +38,11 @@ std::vector<std::string> Utf8Arguments(int argc, char** argv) {
   return args;
 }
 
-Language UserLanguage() {
-  const char* language = std::getenv("LANGUAGE");
-  const char* lc_all = std::getenv("LC_ALL");
-  const char* lc_messages = std::getenv("LC_MESSAGES");
-  const char* lang = std::getenv("LANG");
-  if (language || lc_all || lc_messages || lang) return LanguageOf(language, lc_all, lc_messages, lang);
-  return PRIMARYLANGID(::GetUserDefaultUILanguage()) == LANG_RUSSIAN ? Language::kRussian
-                                                                     : Language::kEnglish;
-}
-
 }  // namespace
 
-MessageLocale ProcessMessageLocale() { return {UserLanguage(), console::Encoding::Utf8}; }
+MessageLocale ProcessMessageLocale() {
+  return {console::platform::UserMessages().language, console::Encoding::Utf8};
+}
 
 CommandLine ReadCommandLine(const Command& command, int argc, char** argv) {
   CommandLine line;

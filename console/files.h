@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "language.h"
 #include "utf16.h"
 
 namespace console::platform {
@@ -33,7 +34,7 @@ class TextOutput {
  private:
   int fd_;
   [[maybe_unused]] bool console_ = false;  // read on Windows alone
-  Utf16Stream text_;  // a character cut between two writes waits here
+  Utf16Stream text_;                       // a character cut between two writes waits here
 };
 
 // The line end of the texts and tables the programs write themselves: the
@@ -47,8 +48,26 @@ int OpenFile(const std::string& path, int flags, int mode = 0666);
 bool RenameFile(const std::string& from, const std::string& to);
 bool RemoveFile(const std::string& path);
 
-// What the system says of the failure just met: strerror's text, or on Windows the
-// system's own message in the user's language.
+// The language and encoding of the user's messages, as the locale's variables and
+// codeset choose them. On Windows, with no locale variable set, the language of
+// the user's interface, and UTF-8 (a console takes UTF-16 through TextOutput).
+struct UserLocale {
+  Language language;
+  Encoding encoding;
+};
+UserLocale UserMessages();
+
+// What the system says of the failure just met (errno tells), in UTF-8 and in the
+// language of the user's messages where the system has it: the C library's text,
+// or on Windows the system's own message.
 std::string ErrorText();
+// The same for a failure met earlier whose errno was kept.
+std::string ErrorText(int error);
+
+#ifdef _WIN32
+// The system's message for one of its error codes, in the language where the
+// system has it, else in the user's; empty when it has none.
+std::string SystemErrorText(unsigned long code, Language language);
+#endif
 
 }  // namespace console::platform

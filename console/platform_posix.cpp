@@ -362,7 +362,7 @@ WriteOutcome Write(Channel channel, std::string_view bytes) {
   return WriteOutcome::Failed;
 }
 
-std::string LastWriteFailure() { return std::strerror(g_write_error); }
+std::string LastWriteFailure() { return ErrorText(g_write_error); }
 
 void WriteError(std::string_view text) { WriteAll(STDERR_FILENO, text); }
 

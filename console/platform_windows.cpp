@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "files.h"
 #include "key_records.h"
 #include "platform.h"
 #include "screen_commands.h"
@@ -468,22 +469,12 @@ WriteOutcome Write(Channel channel, std::string_view bytes) {
 }
 
 std::string LastWriteFailure() {
-  char text[256];
-  DWORD n =
-      ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, g_write_error,
-                       MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), text, sizeof text, nullptr);
-  while (n > 0 && (text[n - 1] == '\r' || text[n - 1] == '\n' || text[n - 1] == ' ' || text[n - 1] == '.'))
-    --n;
-  if (n == 0) return "error " + std::to_string(g_write_error);
-  return std::string(text, n);
+  const std::string text = SystemErrorText(g_write_error, UserMessages().language);
+  return text.empty() ? "error " + std::to_string(g_write_error) : text;
 }
 
-void WriteError(std::string_view text) {
-  HANDLE h = ::GetStdHandle(STD_ERROR_HANDLE);
-  DWORD n = 0;
-  if (h != INVALID_HANDLE_VALUE && h != nullptr)
-    ::WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &n, nullptr);
-}
+// A console takes the text in UTF-16, whatever its code page.
+void WriteError(std::string_view text) { TextOutput(2).Write(text); }
 
 // No signals stop or resize the program on Windows: the console's window keeps its
 // buffer, and a stop from outside does not exist.

@@ -10,6 +10,7 @@
 
 #include "console"
 #include "entry_conversion.h"
+#include "files.h"
 #include "number_format.h"
 
 namespace console {
@@ -415,8 +416,11 @@ void ProgramEnding::Finish(Console& console, const RunEnd& end) {
   platform::CloseConsole();
   // The run went on as if its output had been written; a script learns otherwise.
   if (const std::string failure = console.OutputFailure(); !failure.empty()) {
-    platform::WriteError(console.ProgramName() + ": standard output: " + failure +
-                         std::string(platform::StreamLineEnd()));
+    const auto [language, encoding] = platform::UserMessages();
+    platform::WriteError(Encode(console.ProgramName() +
+                                    Say(language, ": standard output: ", ": стандартный вывод: ") + failure +
+                                    std::string(platform::StreamLineEnd()),
+                                encoding));
     std::_Exit(1);
   }
   std::_Exit(end.status);

@@ -1,11 +1,11 @@
 #include "study.h"
 
 #include <cerrno>
-#include <cstring>
 
 #include <unistd.h>
 
 #include "cells.h"
+#include "files.h"
 #include "run.h"
 #include "study_files.h"
 
@@ -100,8 +100,8 @@ PlotPoint PointOf(const std::vector<std::size_t>& plotted, double x, const CaseR
 }
 
 int FailedResults(const Messages& messages, int error) {
-  return messages.Fail(kUsageError,
-                       messages.Say("writing the results: ", "запись результатов: ") + std::strerror(error));
+  return messages.Fail(kUsageError, messages.Say("writing the results: ", "запись результатов: ") +
+                                        console::platform::ErrorText(error));
 }
 
 int RunStudy(const console::Calculator& calculator, const StudyOptions& options, const ComputeCase& compute,

@@ -4,11 +4,13 @@
 // waited for without spinning, and a file shared by two runs is read by each of
 // them up to where it stopped.
 #include <fcntl.h>
+#include <locale.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -16,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include "cp866.h"
+#include "support/compiled_locale.h"
 #include "support/dialogue.h"
 #include "support/live_pipe.h"
 #include "support/process.h"
@@ -185,6 +189,70 @@ TEST(FailingOutput, OneLineOnStandardError) {
     EXPECT_EQ(r.status, ExitStatus::Exited(1)) << r;
     EXPECT_EQ(r.err, std::string("sccalc: standard output: ") + std::strerror(ENOSPC) + "\n") << r;
   }
+}
+
+// The C library's text for an error in a locale compiled into `locpath`, in UTF-8:
+// what its catalogue says in that locale's language.
+std::string SystemText(int error, const std::string& locale, const std::string& locpath) {
+  const char* saved = std::getenv("LOCPATH");
+  const std::string before = saved ? saved : "";
+  setenv("LOCPATH", locpath.c_str(), 1);
+  std::string text = std::strerror(error);
+  if (locale_t utf8 = newlocale(LC_ALL_MASK, "C.UTF-8", nullptr)) {
+    locale_t user = newlocale(LC_MESSAGES_MASK, locale.c_str(), utf8);
+    text = strerror_l(error, user ? user : utf8);
+    freelocale(user ? user : utf8);
+  }
+  if (saved) {
+    setenv("LOCPATH", before.c_str(), 1);
+  } else {
+    unsetenv("LOCPATH");
+  }
+  return text;
+}
+
+// The line speaks the language of the other messages, in the locale's encoding,
+// and the system's text in it is the system's own in that language, where the
+// system has it.
+TEST(FailingOutput, TheLineIsInTheUsersLanguage) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full here";
+  const CompiledLocale utf8("ru_RU.UTF-8", "ru_RU", "UTF-8");
+  const CompiledLocale cp866("ru_RU.IBM866", "ru_RU", "IBM866");
+  const struct {
+    const char* variable;
+    const char* locale;
+    const CompiledLocale* compiled;
+    std::string says;
+  } cases[] = {
+      {"LANG", "C.UTF-8", nullptr, "standard output"},
+      {"LANG", "ru_RU.UTF-8", &utf8, "стандартный вывод"},
+      {"LC_ALL", "ru_RU.IBM866", &cp866, "стандартный вывод"},
+  };
+  std::string missing;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.locale);
+    if (c.compiled && !c.compiled->made()) {
+      missing += std::string(" ") + c.locale;
+      continue;
+    }
+    const std::string locpath = c.compiled ? c.compiled->dir() : "";
+    PipedOptions o;
+    o.argv = {SCCALC_PATH};
+    o.input.bytes = "0.01\n10\n1000\n100\n0\n";
+    o.stdout_file = "/dev/full";
+    o.env = {{{c.variable, c.locale}, {"LOCPATH", locpath}}, {"LC_MESSAGES", "LANGUAGE"}};
+    if (std::string(c.variable) == "LANG") o.env.unset.push_back("LC_ALL");
+    PipedResult r = RunPiped(o);
+    EXPECT_EQ(r.status, ExitStatus::Exited(1)) << r;
+    const std::string text = SystemText(ENOSPC, c.locale, locpath);
+    const std::string err = c.compiled == &cp866 ? console::Cp866ToUtf8(r.err, false) : r.err;
+    EXPECT_EQ(err, "sccalc: " + c.says + ": " + text + "\n") << r;
+    // Where the C library has Russian messages, the system's text is Russian too.
+    if (c.compiled && std::filesystem::exists("/usr/share/locale/ru/LC_MESSAGES/libc.mo")) {
+      EXPECT_NE(text, std::strerror(ENOSPC));
+    }
+  }
+  if (!missing.empty()) GTEST_SKIP() << "localedef cannot compile" << missing << " here (locales)";
 }
 
 TEST(FailingOutput, ReaderGone) {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,21 +43,27 @@ void TakeAvailable(HANDLE pipe, std::string& text) {
 }
 
 // Runs a program with `arguments` (one wide command line) in the folder `folder`,
-// standard input empty, output and errors on pipes.
-Finished Start(const char* program, const std::wstring& arguments, const std::wstring& folder) {
+// standard input empty or from the file `input`, output and errors on pipes, or
+// the output into the file `output`.
+Finished Start(const char* program, const std::wstring& arguments, const std::wstring& folder,
+               const std::wstring& input = L"NUL", const std::wstring& output = L"") {
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   HANDLE out_read, out_write, err_read, err_write;
   ::CreatePipe(&out_read, &out_write, &inherit, 0);
   ::CreatePipe(&err_read, &err_write, &inherit, 0);
   ::SetHandleInformation(out_read, HANDLE_FLAG_INHERIT, 0);
   ::SetHandleInformation(err_read, HANDLE_FLAG_INHERIT, 0);
-  HANDLE in = ::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING,
-                            0, nullptr);
+  HANDLE in = ::CreateFileW(input.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                            OPEN_EXISTING, 0, nullptr);
+  HANDLE file = output.empty()
+                    ? INVALID_HANDLE_VALUE
+                    : ::CreateFileW(output.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    &inherit, OPEN_EXISTING, 0, nullptr);
   STARTUPINFOW si{};
   si.cb = sizeof si;
   si.dwFlags = STARTF_USESTDHANDLES;
   si.hStdInput = in;
-  si.hStdOutput = out_write;
+  si.hStdOutput = file != INVALID_HANDLE_VALUE ? file : out_write;
   si.hStdError = err_write;
   PROCESS_INFORMATION pi{};
   std::wstring command = L"\"" + WindowsPath(program) + L"\" " + arguments;
@@ -65,11 +72,13 @@ Finished Start(const char* program, const std::wstring& arguments, const std::ws
   if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
                         folder.c_str(), &si, &pi)) {
     run.err = "cannot start: " + std::to_string(::GetLastError());
+    if (file != INVALID_HANDLE_VALUE) ::CloseHandle(file);
     return run;
   }
   ::CloseHandle(out_write);
   ::CloseHandle(err_write);
   ::CloseHandle(in);
+  if (file != INVALID_HANDLE_VALUE) ::CloseHandle(file);
   // Read while the program runs, until it has ended: not until the pipes' ends,
   // which a helper process of the system may hold open after the program.
   const ULONGLONG deadline = ::GetTickCount64() + 30000;
@@ -194,6 +203,55 @@ TEST_F(Streams, AMissingFileIsQuotedWithTheSystemsText) {
   EXPECT_GT(run.err.size(), prefix.size() + 5) << "the system's text";
   EXPECT_TRUE(AllCrLf(run.err)) << run.err;
   EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line";
+}
+
+// The system's message for one of its error codes in a language, as the programs
+// quote it: without its full stop and line end.
+std::string SystemText(DWORD code, LANGID language) {
+  wchar_t text[512];
+  DWORD n = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
+                             language, text, 512, nullptr);
+  std::wstring message(text, n);
+  while (!message.empty() && (message.back() == L'.' || message.back() == L' ' || message.back() == L'\r' ||
+                              message.back() == L'\n'))
+    message.pop_back();
+  return calc_test::Utf8(message);
+}
+
+// Output that cannot be written after it opened: a batch and a table's results
+// into a full device (Wine's Z: drive leads to it; the system reports a full
+// disk). The line names the failure with the system's own text, in the user's
+// language, as it does for a file that does not open; not the C library's
+// English.
+TEST_F(Streams, AFailedWriteIsToldWithTheSystemsText) {
+  const std::wstring full = L"Z:\\dev\\full";
+  HANDLE probe =
+      ::CreateFileW(full.c_str(), GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (probe == INVALID_HANDLE_VALUE) GTEST_SKIP() << "no full device to write to (not under Wine?)";
+  ::CloseHandle(probe);
+  WriteFile(L"batch.txt", "0.01\r\n10\r\n1000\r\n100\r\n0\r\n");
+  WriteFile(L"t.csv", "S,R,I,A\r\n0.01,10,1000,100\r\n");
+  const std::wstring batch = folder_ + L"\\batch.txt";
+  for (bool russian : {false, true}) {
+    SCOPED_TRACE(russian ? "Russian" : "English");
+    Finished dialogue, table;
+    {
+      std::optional<RussianLocale> locale;
+      if (russian) locale.emplace();
+      dialogue = Start(SCCALC_PATH, L"", folder_, batch, full);
+      table = Start(SCCALC_PATH, L"--table t.csv", folder_, L"NUL", full);
+    }
+    const std::string text =
+        SystemText(ERROR_DISK_FULL, russian ? MAKELANGID(LANG_RUSSIAN, SUBLANG_DEFAULT)
+                                            : MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US));
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(dialogue.status, 1u);
+    EXPECT_EQ(dialogue.err, std::string("sccalc: ") + (russian ? "стандартный вывод" : "standard output") +
+                                ": " + text + "\r\n");
+    EXPECT_EQ(table.status, 2u);
+    EXPECT_EQ(table.err, std::string("sccalc: ") + (russian ? "запись результатов" : "writing the results") +
+                             ": " + text + "\r\n");
+  }
 }
 
 TEST_F(Streams, ASweepAndItsPlotAreWrittenWithCrLf) {
