@@ -116,9 +116,11 @@ bool TableReader::ReadHeader(std::vector<std::string>& fields) {
   }
   // A spreadsheet's hint "sep=;" names the delimiter on a line of its own.
   std::optional<char> hinted;
+  std::string hint_end;
   if (line.size() == 5 && line.starts_with("sep=")) {
     hinted = line[4];
-    pos_ = i + LineEndAt(i).size();
+    hint_end = LineEndAt(i);
+    pos_ = i + hint_end.size();
     ++line_;
     if (i >= buffer_.size()) pos_ = buffer_.size();
     i = ScanLine();
@@ -133,7 +135,13 @@ bool TableReader::ReadHeader(std::vector<std::string>& fields) {
   }
   dialect_.bom = bom;
   SetStops();
-  if (i < buffer_.size()) dialect_.line_end = LineEndAt(i);
+  // A header without a line end of its own takes that of the hint line before it;
+  // a table that shows none gets the system's.
+  if (i < buffer_.size()) {
+    dialect_.line_end = LineEndAt(i);
+  } else {
+    dialect_.line_end = hinted ? hint_end : std::string(console::platform::StreamLineEnd());
+  }
   return ParseRecord(fields);
 }
 

@@ -16,7 +16,7 @@ namespace studies {
 struct Dialect {
   char delimiter = ',';         // ',', ';' or '\t'
   char decimal = '.';           // the decimal separator of the numbers: '.' or ','
-  std::string line_end = "\n";  // the header's own line end ("\n" when it had none)
+  std::string line_end = "\n";  // the header's own line end (the system's when the table shows none)
   bool bom = false;             // the table began with the UTF-8 byte order mark
   bool delimiter_line = false;  // a first line "sep=;" named the delimiter (kept in the results)
 };

@@ -193,6 +193,28 @@ TEST_F(Streams, ATableWithCrLfGivesResultsWithCrLf) {
   EXPECT_TRUE(run.out.starts_with("S;R;I;A;M;U;U1;U2;Сообщение\r\n0,01;10;1000;100;")) << run.out;
 }
 
+// The results take the line end of the table's header; a table that shows none (a
+// header alone, with no line end) gets Windows' own, as every other text here.
+TEST_F(Streams, ATableThatShowsNoLineEndGetsCrLf) {
+  const struct {
+    const char* table;
+    const char* results;
+  } cases[] = {
+      {"S,R,I,A", "S,R,I,A,M,U,U1,U2,Сообщение\r\n"},
+      {"sep=;\nS;R;I;A", "sep=;\nS;R;I;A;M;U;U1;U2;Сообщение\n"},
+      {"S,R,I,A\n0.01,10,1000,100",
+       "S,R,I,A,M,U,U1,U2,Сообщение\n0.01,10,1000,100,4.795791E-04,753.3228,527.326,"
+       "225.9969,\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.table);
+    WriteFile(L"header.csv", c.table);
+    Finished run = Start(SCCALC_PATH, L"--table header.csv", folder_);
+    EXPECT_EQ(run.status, 0u) << run.err;
+    EXPECT_EQ(run.out, c.results);
+  }
+}
+
 TEST_F(Streams, AMissingFileIsQuotedWithTheSystemsText) {
   Finished run = Start(LOADCALC_PATH, L"--table нет_такой_таблицы.csv", folder_);
   EXPECT_EQ(run.status, 2u);
