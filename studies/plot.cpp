@@ -206,61 +206,74 @@ struct Datum {
 // the highest and the last, in their order: the line through them is drawn as the
 // line through all of them. The extremes are those of the values, which the
 // vertical axis keeps in their order: known before the axis is.
-class ColumnReducer {
- public:
-  // Adds a point; the points of a column that is complete go to `out`.
-  template <typename Out>
-  void Add(double column, Datum p, Out&& out) {
-    if (count_ > 0 && column != column_) Flush(out);
-    column_ = column;
-    const std::size_t i = count_++;
-    if (i == 0) {
-      first_ = min_ = max_ = last_ = {p, i};
-      return;
-    }
-    last_ = {p, i};
-    if (p.v < min_.p.v) min_ = {p, i};
-    if (p.v > max_.p.v) max_ = {p, i};
-  }
-  template <typename Out>
-  void Flush(Out&& out) {
-    if (count_ == 0) return;
-    Kept kept[] = {first_, max_, min_, last_};
-    std::sort(std::begin(kept), std::end(kept), [](const Kept& a, const Kept& b) { return a.i < b.i; });
-    for (std::size_t k = 0; k < std::size(kept); ++k) {
-      if (k == 0 || kept[k].i != kept[k - 1].i) out(kept[k].p);
-    }
-    count_ = 0;
-  }
-
- private:
-  struct Kept {
-    Datum p;
-    std::size_t i;  // its place in the column
-  };
-  double column_ = 0;
-  std::size_t count_ = 0;
-  Kept first_{}, min_{}, max_{}, last_{};
+struct Chunk {
+  double column = 0;
+  std::array<Datum, 4> p{};
+  std::uint8_t n = 0;           // p[0] the first, p[n - 1] the last
+  std::uint8_t lo = 0, hi = 0;  // the lowest and the highest, the first of equal ones
 };
+
+Chunk Single(double column, Datum d) { return {column, {d}, 1, 0, 0}; }
+
+// The chunk of `a`'s points followed by `b`'s, in one column and one stretch: the
+// reduction of a stretch taken in any pieces is that of the whole.
+Chunk Joined(const Chunk& a, const Chunk& b) {
+  const bool lo_in_a = a.p[a.lo].v <= b.p[b.lo].v, hi_in_a = a.p[a.hi].v >= b.p[b.hi].v;
+  Chunk c;
+  c.column = a.column;
+  auto keep = [&c](const Datum& d, bool lo, bool hi) {
+    if (lo) c.lo = c.n;
+    if (hi) c.hi = c.n;
+    c.p[c.n++] = d;
+  };
+  for (std::uint8_t i = 0; i < a.n; ++i) {
+    const bool lo = lo_in_a && i == a.lo, hi = hi_in_a && i == a.hi;
+    if (i == 0 || lo || hi) keep(a.p[i], lo, hi);
+  }
+  for (std::uint8_t i = 0; i < b.n; ++i) {
+    const bool lo = !lo_in_a && i == b.lo, hi = !hi_in_a && i == b.hi;
+    if (i + 1 == b.n || lo || hi) keep(b.p[i], lo, hi);
+  }
+  return c;
+}
+
+// A curve's points as chunks, a break (none) wherever the curve is broken.
+using Chunks = std::vector<std::optional<Chunk>>;
+
+// Adds `next` after the chunks in `order`, joined to the last one when they are of
+// one column and stretch. Stored backwards (`reversed`), the last is the front.
+void Append(Chunks& order, const std::optional<Chunk>& next) {
+  if (!next && !order.empty() && !order.back()) return;
+  if (!order.empty() && order.back() && next && order.back()->column == next->column) {
+    order.back() = Joined(*order.back(), *next);
+  } else {
+    order.push_back(next);
+  }
+}
+void Prepend(Chunks& reversed, const std::optional<Chunk>& before) {
+  if (!reversed.empty() && !reversed.back() && !before) return;
+  if (!reversed.empty() && reversed.back() && before && reversed.back()->column == before->column) {
+    reversed.back() = Joined(*before, *reversed.back());
+  } else {
+    reversed.push_back(before);
+  }
+}
 
 // One result of one family: its stretches reduced, and the ends of its values.
 struct CurvePoints {
-  ColumnReducer reducer;
-  std::vector<Datum> kept;        // the points of every stretch, in order
-  std::vector<std::size_t> ends;  // where each stretch ends in `kept`
-  bool has = false;               // a value somewhere (drawn or not)
-  double lo = 0, hi = 0;          // the least and greatest of them
-  void Add(double column, Datum p) {
-    reducer.Add(column, p, [this](Datum k) { kept.push_back(k); });
-  }
-  void Break() {
-    reducer.Flush([this](Datum k) { kept.push_back(k); });
-    if (kept.size() > (ends.empty() ? 0 : ends.back())) ends.push_back(kept.size());
-  }
+  // In the order drawn; while points come against the order of x, backwards, each
+  // run of equal x gathered first in `group`, in its own order.
+  Chunks chunks, group;
+  bool has = false;       // a value somewhere (drawn or not)
+  double lo = 0, hi = 0;  // the least and greatest of them
   void Count(double v) {
     lo = has ? std::min(lo, v) : v;
     hi = has ? std::max(hi, v) : v;
     has = true;
+  }
+  void EndGroup() {
+    for (auto it = group.rbegin(); it != group.rend(); ++it) Prepend(chunks, *it);
+    group.clear();
   }
 };
 
@@ -271,7 +284,9 @@ struct PlotPoints::State {
   bool log_x = false, log_y = false, whole_x = false;
   XRange range;
   Axis x;                                            // for the pixel columns
+  bool falling = false;                              // each family's points come in falling x
   std::vector<std::unique_ptr<CurvePoints>> curves;  // of family f and value c at f × kMaxCurves + c
+  std::vector<std::optional<double>> group_x;        // falling: each family's last x
   bool any_fault = false;
   std::map<long, double> fault_x;  // per pixel column the least x of a fault: its cross
 
@@ -279,6 +294,11 @@ struct PlotPoints::State {
   CurvePoints* Find(std::size_t family, std::size_t value) const {
     const std::size_t i = family * kMaxCurves + value;
     return i < curves.size() ? curves[i].get() : nullptr;
+  }
+  void EndGroups(std::size_t family) {
+    for (std::size_t c = 0; c < kMaxCurves; ++c) {
+      if (CurvePoints* curve = Find(family, c)) curve->EndGroup();
+    }
   }
   CurvePoints& Make(std::size_t family, std::size_t value) {
     const std::size_t i = family * kMaxCurves + value;
@@ -288,8 +308,9 @@ struct PlotPoints::State {
   }
 };
 
-PlotPoints::PlotPoints(const PlotText& axes, std::optional<XRange> range)
+PlotPoints::PlotPoints(const PlotText& axes, std::optional<XRange> range, bool falling)
     : state_(std::make_unique<State>()) {
+  state_->falling = falling;
   state_->log_x = axes.log_x;
   state_->log_y = axes.log_y;
   state_->whole_x = axes.whole_x;
@@ -317,14 +338,22 @@ void PlotPoints::Add(const PlotPoint& p) {
     auto [at, added] = s.fault_x.emplace(static_cast<long>(column), p.x);
     if (!added) at->second = std::min(at->second, p.x);
   }
+  if (s.falling) {
+    // A run of equal x is drawn in its own order: gathered, then put before the rest.
+    if (p.family >= s.group_x.size()) s.group_x.resize(p.family + 1);
+    std::optional<double>& x = s.group_x[p.family];
+    if (x && *x != p.x) s.EndGroups(p.family);
+    x = p.x;
+  }
   for (std::size_t c = 0; c < kMaxCurves; ++c) {
     const std::optional<float>& v = p.values[c];
     const bool shows_y = v && (!s.log_y || *v > 0);
     if (shows_y) s.Make(p.family, c).Count(*v);
-    if (shows_y && !p.fault && shows_x) {
-      s.Make(p.family, c).Add(column, {p.x, *v});
-    } else if (CurvePoints* curve = s.Find(p.family, c)) {
-      curve->Break();
+    const bool drawn = shows_y && !p.fault && shows_x;
+    CurvePoints* curve = drawn ? &s.Make(p.family, c) : s.Find(p.family, c);
+    if (curve) {
+      Append(s.falling ? curve->group : curve->chunks,
+             drawn ? std::optional<Chunk>(Single(column, {p.x, *v})) : std::nullopt);
     }
   }
 }
@@ -408,23 +437,31 @@ void AddCurve(std::string& svg, const CurvePoints* points, const PlotCurve& curv
   svg += "<g id=\"curve-" + curve.name + "\" fill=\"none\" stroke=\"" + style.colour +
          "\" stroke-width=\"2\" stroke-linejoin=\"round\"" +
          (*style.dash ? std::string(" stroke-dasharray=\"") + style.dash + "\"" : std::string()) + ">\n";
-  std::size_t begin = 0;
-  for (std::size_t end : points ? points->ends : std::vector<std::size_t>()) {
-    if (end - begin == 1) {
-      const Datum& p = points->kept[begin];
-      svg += "<circle cx=\"" + Num(f.px(p.x)) + "\" cy=\"" + Num(f.py(p.v)) + "\" r=\"2.5\" fill=\"" +
+  std::string run;
+  std::size_t run_points = 0;
+  Datum last{};
+  auto end_run = [&]() {
+    if (run_points == 1) {
+      svg += "<circle cx=\"" + Num(f.px(last.x)) + "\" cy=\"" + Num(f.py(last.v)) + "\" r=\"2.5\" fill=\"" +
              style.colour + "\" stroke=\"none\"/>\n";
-    } else {
-      svg += "<polyline points=\"";
-      for (std::size_t i = begin; i < end; ++i) {
-        const Datum& p = points->kept[i];
-        if (i > begin) svg += ' ';
-        svg += Num(f.px(p.x)) + "," + Num(f.py(p.v));
-      }
-      svg += "\"/>\n";
+    } else if (run_points > 1) {
+      svg += "<polyline points=\"" + run + "\"/>\n";
     }
-    begin = end;
+    run.clear();
+    run_points = 0;
+  };
+  for (const std::optional<Chunk>& chunk : points ? points->chunks : Chunks()) {
+    if (!chunk) {
+      end_run();
+      continue;
+    }
+    for (std::uint8_t i = 0; i < chunk->n; ++i) {
+      last = chunk->p[i];
+      if (run_points++ > 0) run += ' ';
+      run += Num(f.px(last.x)) + "," + Num(f.py(last.v));
+    }
   }
+  end_run();
   svg += "</g>\n";
 }
 
@@ -502,7 +539,10 @@ std::string PlotPoints::Render(const PlotText& text) && {
     return std::move(reduced).Render(text);
   }
   for (const auto& curve : s.curves) {
-    if (curve) curve->Break();
+    if (curve && s.falling) {
+      curve->EndGroup();
+      std::reverse(curve->chunks.begin(), curve->chunks.end());
+    }
   }
   const CurvesOf points_of = [&s](const PlotCurve& c) -> const CurvePoints* {
     return s.Find(c.family, c.value);

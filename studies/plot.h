@@ -79,13 +79,13 @@ struct XRange {
 // pixel column of each unbroken stretch of a curve the first, lowest, highest and
 // last point, which keeps the drawn shape exact. That needs the horizontal axis
 // before the first point (`range`: that of all the points to come) and each
-// family's points in the order of x (rows of equal x in their own order); memory
-// is then that of the picture, however many points come. Without a range every
-// point is kept until drawn, in any order.
+// family's points in the order of x, or each family's in the order against it
+// (`falling`); memory is then that of the picture, however many points come.
+// Without a range every point is kept until drawn, in any order.
 class PlotPoints {
  public:
   // Of `axes` only the kinds of scale count (log_x, log_y, whole_x).
-  PlotPoints(const PlotText& axes, std::optional<XRange> range);
+  PlotPoints(const PlotText& axes, std::optional<XRange> range, bool falling = false);
   PlotPoints(PlotPoints&&) noexcept;
   PlotPoints& operator=(PlotPoints&&) noexcept;
   ~PlotPoints();

@@ -30,11 +30,9 @@ std::string FixedInputs(const console::Calculator& calculator, const StudyOption
 }
 
 // The ends of the swept values a plot draws, known before the run: the values
-// grow with k when the step is positive, and so do their single values, so the
-// ends are the first and the last value that is a point. With a negative step
-// each family's points come against the order of x: none.
-std::optional<XRange> SweptRange(const Sweep& sweep, bool log_x) {
-  if (sweep.step.digits < 0) return std::nullopt;
+// follow k, as their single values do, so the ends are the first and the last
+// value that is a point.
+XRange SweptRange(const Sweep& sweep, bool log_x) {
   CellConverter converter;
   auto point = [&](std::uint64_t k) {
     const CellValue v = converter.Convert(sweep.ValueText(k), '.');
@@ -82,7 +80,7 @@ int RunSweep(const console::Calculator& calculator, const StudyOptions& options,
   const std::vector<std::size_t> plotted = PlottedResults(calculator, options);
   PlotText text = PlotTextOf(calculator, plotted, options);
   std::optional<PlotPoints> plot;
-  if (plot_file.open()) plot.emplace(text, SweptRange(sweep, options.log_x));
+  if (plot_file.open()) plot.emplace(text, SweptRange(sweep, options.log_x), sweep.step.digits < 0);
   std::vector<std::string> families;
   int status = kAllComputed;
   // The grid: the first sweep varies fastest.

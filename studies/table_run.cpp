@@ -70,9 +70,10 @@ class TableRun {
   // joins when new; none beyond the most a plot draws.
   std::optional<std::size_t> FamilyOf(const std::vector<std::string>& fields,
                                       std::vector<std::string>& families) const;
-  // The ends of the horizontal axis, from a first reading of a table that can be
-  // read again, when each family's points come in the order of x; else none.
-  std::optional<XRange> PlotRangeAhead() const;
+  // The plot's points, from a first reading of a table that can be read again:
+  // reduced as they come when each family's x grows down the table, or each
+  // family's falls; else kept.
+  PlotPoints PlotPointsAhead(const PlotText& axes) const;
   void AddPoint(const CaseResult& result);
   int Finish(const TableReader& reader, TableWriter& out, int status);
   std::string PlotSubtitle() const;
@@ -293,36 +294,37 @@ std::optional<std::size_t> TableRun::FamilyOf(const std::vector<std::string>& fi
   return family;
 }
 
-std::optional<XRange> TableRun::PlotRangeAhead() const {
+PlotPoints TableRun::PlotPointsAhead(const PlotText& axes) const {
   // Standard input is read once, even from a file.
   TableFile again;
+  auto kept = [&axes] { return PlotPoints(axes, std::nullopt); };
   if (options_.table == "-" || !file_.regular() || !again.Open(options_.table) || !again.regular())
-    return std::nullopt;
+    return kept();
   FdSource source(again.fd());
   DecodingSource decoded(source);
   TableReader reader(decoded);
   std::vector<std::string> fields;
-  if (!reader.ReadHeader(fields)) return std::nullopt;
+  if (!reader.ReadHeader(fields)) return kept();
   CellConverter converter;
   std::vector<std::string> families;
   std::vector<double> last_x;  // of each family
+  bool rises = false, falls = false;
   XRange range;
   for (long row = 1; reader.Next(fields); ++row) {
     if (IsBlankRow(fields)) continue;
     const std::optional<double> x = XOf(fields, row, converter);
     if (!x) continue;
     const std::optional<std::size_t> family = FamilyOf(fields, families);
-    if (!family) return std::nullopt;  // the run ends in a usage error
-    if (*family == last_x.size()) {
-      last_x.push_back(*x);
-    } else if (*x < last_x[*family]) {
-      return std::nullopt;
-    }
+    if (!family) return kept();  // the run ends in a usage error
+    if (*family == last_x.size()) last_x.push_back(*x);
+    rises |= *x > last_x[*family];
+    falls |= *x < last_x[*family];
+    if (rises && falls) return kept();
     last_x[*family] = *x;
     range.Add(*x, options_.log_x);
   }
-  if (reader.failed() || reader.unclosed_quote_line() != 0) return std::nullopt;
-  return range;
+  if (reader.failed() || reader.unclosed_quote_line() != 0) return kept();
+  return PlotPoints(axes, range, falls);
 }
 
 void TableRun::AddPoint(const CaseResult& result) {
@@ -421,7 +423,7 @@ int TableRun::Run(int out_fd) {
   if (plot_file_.open()) {
     PlotText axes = PlotTextOf(calculator_, plotted_, options_);
     axes.whole_x = x_column_ == SIZE_MAX;
-    plot_.emplace(axes, PlotRangeAhead());
+    plot_.emplace(PlotPointsAhead(axes));
   }
 
   bool have_row = reader.Next(fields_);

@@ -1435,7 +1435,8 @@ TEST(StudyStreams, AMillionRowsInFlatMemory) {
   const long plain = PeakKiB({LOADCALC_PATH, "--table", path});
   EXPECT_GT(plain, 0);
   EXPECT_LT(plain, 32 * 1024) << "peak resident set in KiB";
-  const std::string cases = std::to_string(kRows);
+  // Sweeps are shorter: a quarter would still keep 30 MB of points.
+  const std::string cases = std::to_string(kRows / 4);
   struct Case {
     const char* what;
     std::vector<std::string> args;
@@ -1444,6 +1445,8 @@ TEST(StudyStreams, AMillionRowsInFlatMemory) {
       {"against the row number", {LOADCALC_PATH, "--table", path, "--plot", svg}},
       {"against a column", {LOADCALC_PATH, "--table", path, "--plot", svg, "--plot-x", "km"}},
       {"a sweep", {SCCALC_PATH, "--sweep", "A=1:" + cases + ":1", "S=0.01", "R=10", "I=1000", "--plot", svg}},
+      {"a falling sweep",
+       {SCCALC_PATH, "--sweep", "A=" + cases + ":1:-1", "S=0.01", "R=10", "I=1000", "--plot", svg}},
   };
   for (const Case& c : plotted) {
     SCOPED_TRACE(c.what);

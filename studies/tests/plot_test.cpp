@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -224,7 +225,7 @@ TEST_F(PlotFile, PointsFollowXAndEscapedText) {
   }
 }
 
-// Points reduced as they come, each family in the order of x, draw what every
+// Points reduced as they come, each family in the order of x or against it, draw what every
 // point kept and sorted draws: faults, gaps, lone points, values at or below 0 on
 // a logarithmic axis, rows of equal x and equal values.
 TEST(PlotPoints, ReducedAsTheyComeIsThePictureOfEveryPoint) {
@@ -232,12 +233,16 @@ TEST(PlotPoints, ReducedAsTheyComeIsThePictureOfEveryPoint) {
     bool log_x, log_y;
     std::size_t families;
     int rows;
-    double x_step;  // a family's x grows by up to this; 0 gives rows of equal x
+    double x_step;  // a family's x grows (or falls) by up to this; 0 gives rows of equal x
     int breaks;     // one row in so many has a fault or lacks a value
+    bool falling;
   };
   const Case cases[] = {
-      {false, false, 1, 20000, 0.01, 0}, {false, false, 3, 20000, 0.05, 50}, {true, true, 2, 20000, 0.2, 30},
-      {false, false, 1, 5000, 0, 7},     {true, false, 4, 3000, 1.5, 3},     {false, true, 1, 1, 1, 0},
+      {false, false, 1, 20000, 0.01, 0, false}, {false, false, 3, 20000, 0.05, 50, false},
+      {true, true, 2, 20000, 0.2, 30, false},   {false, false, 1, 5000, 0, 7, false},
+      {true, false, 4, 3000, 1.5, 3, false},    {false, true, 1, 1, 1, 0, false},
+      {false, false, 1, 20000, 0.01, 0, true},  {false, false, 3, 20000, 0.05, 5, true},
+      {true, true, 2, 20000, 0.2, 30, true},    {false, false, 2, 5000, 0, 3, true},
   };
   std::mt19937 rng(11);
   for (const Case& c : cases) {
@@ -256,13 +261,13 @@ TEST(PlotPoints, ReducedAsTheyComeIsThePictureOfEveryPoint) {
       text.curves = curves;
     }
     // The families' rows interleaved at random, each family's x growing.
-    std::vector<double> x(c.families, c.log_x ? -2.0 : 3.0);
+    std::vector<double> x(c.families, c.falling ? 3.0 + c.x_step * c.rows / 2 : c.log_x ? -2.0 : 3.0);
     std::vector<PlotPoint> points;
     XRange range;
     for (int i = 0; i < c.rows; ++i) {
       PlotPoint p;
       p.family = rng() % c.families;
-      p.x = x[p.family] += c.x_step * (rng() % 4) / 3;
+      p.x = x[p.family] += (c.falling ? -c.x_step : c.x_step) * (rng() % 4) / 3;
       const bool broken = c.breaks > 0 && rng() % c.breaks == 0;
       p.fault = broken && rng() % 2 == 0;
       // Few distinct values: equal ones within a column.
@@ -272,10 +277,15 @@ TEST(PlotPoints, ReducedAsTheyComeIsThePictureOfEveryPoint) {
       range.Add(p.x, c.log_x);
       points.push_back(p);
     }
-    PlotPoints reduced(text, range);
+    PlotPoints reduced(text, range, c.falling);
     for (const PlotPoint& p : points) reduced.Add(p);
     const std::string svg = std::move(reduced).Render(text);
-    EXPECT_EQ(svg, RenderPlot(points, text));
+    const std::string full = RenderPlot(points, text);
+    const std::size_t differ =
+        std::mismatch(svg.begin(), svg.end(), full.begin(), full.end()).first - svg.begin();
+    EXPECT_EQ(svg.size(), full.size());
+    EXPECT_EQ(differ, svg.size()) << "reduced as they came: " << svg.substr(differ, 120)
+                                  << "\nevery point: " << full.substr(std::min(differ, full.size()), 120);
     if (c.breaks == 0 && c.families == 1) {
       // U unbroken: one polyline, at most four points a pixel column.
       const std::size_t u = svg.find("<g id=\"curve-U\""), end = svg.find("</g>", u);
