@@ -422,31 +422,26 @@ double ScaleDecimalExact(std::uint64_t digits, std::int64_t power) {
 namespace {
 
 // The form nearly every typed entry has: digits with at most one point, perhaps a
-// minus first, and nothing else; at most 19 significant digits, so that all are
-// used. Read in one pass, to the value the general road gives. False for any other
-// line, which takes that road.
+// minus first, and nothing else; at most 19 digits, leading zeros counted, so that
+// all are used. Read in two tight loops, to the value the general road gives. False
+// for any other line, which takes that road.
 bool ConvertPlain(std::string_view line, EntryResult& result) {
-  std::size_t i = 0;
-  const bool negative = !line.empty() && line[0] == '-';
-  if (negative) ++i;
+  const char* p = line.data();
+  const char* const end = p + line.size();
+  const bool negative = p != end && *p == '-';
+  if (negative) ++p;
+  const char* const first = p;
   std::uint64_t digits = 0;
-  std::int64_t significant = 0, fraction = 0;
-  bool point = false, any = false;
-  for (; i < line.size(); ++i) {
-    const char c = line[i];
-    if (IsDigit(c)) {
-      any = true;
-      if (point) ++fraction;
-      if (digits == 0 && c == '0') continue;  // a leading zero
-      if (++significant > kUsedDigits) return false;
-      digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
-    } else if (c == '.' && !point) {
-      point = true;
-    } else {
-      return false;
-    }
+  while (p != end && IsDigit(*p)) digits = digits * 10 + static_cast<std::uint64_t>(*p++ - '0');
+  std::int64_t fraction = 0;
+  std::int64_t count = p - first;
+  if (p != end && *p == '.') {
+    const char* const point = ++p;
+    while (p != end && IsDigit(*p)) digits = digits * 10 + static_cast<std::uint64_t>(*p++ - '0');
+    fraction = p - point;
+    count += fraction;
   }
-  if (!any) return false;
+  if (p != end || count == 0 || count > kUsedDigits) return false;
   float value = 0.0f;  // a mantissa of zeros only is +0, with or without a sign
   if (digits != 0) {
     value = static_cast<float>(ScaleDecimal(digits, -fraction));  // 19 digits never overflow

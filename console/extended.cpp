@@ -2,24 +2,10 @@
 //
 // The operations run under the control word that a run sets once
 // (SetExtendedControlWord): a 64-bit significand, rounding to nearest, every
-// exception masked.
-//
-// Faults are found from the values themselves, in the order invalid operation,
-// division by zero, overflow. With exceptions masked and rounding to nearest, an
-// operation overflows exactly when it yields an infinity, and an invalid one
-// yields a not-a-number; neither is ever handed back. Underflow is gradual and
-// silent.
-//
-// The logarithm and the power use the x87 instructions of their method:
-//   FLDLN2   push ln 2
-//   FYL2X    st(1) * log2 st(0), pops
-//   F2XM1    2^st(0) - 1, for |st(0)| <= 1
-//   FSCALE   st(0) * 2^trunc(st(1))
+// exception masked. The logarithm and the power are inline, in extended.h.
 #include "extended.h"
 
-#include <cmath>
 #include <cstdint>
-#include <cstring>
 
 namespace console {
 namespace {
@@ -28,93 +14,6 @@ namespace {
 constexpr std::uint16_t kExceptionMasks = 0x003F;  // IM DM ZM OM UM PM
 constexpr std::uint16_t kPrecisionMask = 0x0300;   // PC: 11 = 64-bit significand
 constexpr std::uint16_t kRoundingMask = 0x0C00;    // RC: 00 = to nearest
-
-// Keeps the compiler from moving arithmetic on `v` across the steps around it: the
-// value passes through an opaque step.
-void Pin(long double& v) { asm volatile("" : "+t"(v)); }
-
-Checked Ok(long double v) { return {v, Fault::None}; }
-Checked Failed(Fault f) { return {0.0L, f}; }
-
-bool Finite(long double v) { return std::isfinite(v); }
-
-// The result of an operation on finite operands.
-Checked Result(long double r) {
-  if (std::isnan(r)) return Failed(Fault::Overflow);  // invalid operation
-  if (std::isinf(r)) return Failed(Fault::Overflow);
-  return Ok(r);
-}
-
-// The fields of an x87 extended value: a 64-bit significand with an explicit
-// leading bit, and a 15-bit biased exponent beside the sign.
-struct ExtendedBits {
-  std::uint64_t significand;
-  int exponent;  // unbiased, for normal values
-};
-
-ExtendedBits Bits(long double v) {
-  unsigned char raw[sizeof(long double)];
-  std::memcpy(raw, &v, sizeof raw);
-  ExtendedBits bits{};
-  std::memcpy(&bits.significand, raw, sizeof bits.significand);
-  std::uint16_t sign_exponent = 0;
-  std::memcpy(&sign_exponent, raw + 8, sizeof sign_exponent);
-  bits.exponent = static_cast<int>(sign_exponent & 0x7FFF) - 16383;
-  return bits;
-}
-
-// For an exponent of the power with a negative base: whether it is whole with a
-// magnitude below 2^64, and if so whether it is odd. Decided on the significand:
-// x = significand * 2^(exponent - 63), whole when no bit below the unit is set.
-struct Whole {
-  bool whole;
-  bool odd;
-};
-
-Whole WholeBelow2To64(long double x) {
-  ExtendedBits bits = Bits(x);
-  if (bits.exponent < 0 || bits.exponent >= 64) return {false, false};  // a fraction, or 2^64 or more
-  int unit = 63 - bits.exponent;                                        // position of the bit worth 1
-  std::uint64_t below = unit == 0 ? 0 : bits.significand & ((std::uint64_t{1} << unit) - 1);
-  if (below != 0) return {false, false};
-  return {true, ((bits.significand >> unit) & 1) != 0};
-}
-
-// x * log2 b for b > 0, rounded once.
-long double YLog2(long double x, long double b) {
-  long double y;
-  asm("fyl2x" : "=t"(y) : "0"(b), "u"(x) : "st(1)");
-  return y;
-}
-
-// 2^y for 0 < |y| < 16384: the square of 2^(f / 2), scaled by 2^n, with n the
-// whole part and f the fraction of |y|; inverted for a negative y.
-Checked TwoToThe(long double y) {
-  long double a = std::fabs(y);
-  long double n = std::trunc(a);
-  long double half = (a - n) / 2;  // exact: 0 <= half < 1/2
-  long double m;
-  asm("f2xm1" : "=t"(m) : "0"(half));
-  long double p = m + 1;
-  long double square = p * p;
-  long double r;
-  asm("fscale" : "=t"(r) : "0"(square), "u"(n));
-  Pin(r);
-  if (std::isinf(r)) return Failed(Fault::Overflow);
-  if (y < 0) r = 1 / r;
-  Pin(r);
-  return Ok(r);
-}
-
-// b^x for b > 0.
-Checked PositivePower(long double b, long double x) {
-  long double y = YLog2(x, b);
-  Pin(y);
-  if (std::isnan(y)) return Failed(Fault::Overflow);
-  if (std::fabs(y) >= 16384) return y > 0 ? Failed(Fault::Overflow) : Ok(0.0L);
-  if (y == 0) return Ok(1.0L);
-  return TwoToThe(y);
-}
 
 }  // namespace
 
@@ -128,45 +27,5 @@ std::uint16_t SetExtendedControlWord() {
 }
 
 void RestoreControlWord(std::uint16_t word) { asm volatile("fldcw %0" : : "m"(word) : "memory"); }
-
-namespace {
-
-// The logarithm and the power under the control word in force.
-Checked Ln(long double t) {
-  Pin(t);
-  long double r;
-  asm("fldln2\n\tfxch\n\tfyl2x" : "=t"(r) : "0"(t) : "st(1)");
-  Pin(r);
-  return Result(r);
-}
-
-Checked Pow(long double b, long double x) {
-  Pin(b);
-  Pin(x);
-  if (b > 0) return PositivePower(b, x);
-  if (x == 0) return Ok(1.0L);
-  Whole w = WholeBelow2To64(x);
-  if (!w.whole) return Failed(Fault::IllegalFunctionCall);
-  Checked r = PositivePower(-b, x);
-  if (r.fault == Fault::None && w.odd) r.value = -r.value;
-  return r;
-}
-
-}  // namespace
-
-Checked CheckedLnInRun(long double t) {
-  if (!Finite(t)) return Failed(Fault::Overflow);
-  if (t <= 0) return Failed(Fault::IllegalFunctionCall);
-  return Ln(t);
-}
-
-Checked CheckedPowInRun(long double b, long double x) {
-  if (!Finite(b) || !Finite(x)) return Failed(Fault::Overflow);
-  if (b == 0) {
-    if (x == 0) return Ok(1.0L);
-    return x > 0 ? Ok(0.0L) : Failed(Fault::IllegalFunctionCall);
-  }
-  return Pow(b, x);
-}
 
 }  // namespace console
