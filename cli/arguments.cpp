@@ -106,7 +106,9 @@ std::string HelpText(const Command& command, Language language) {
     text += option.help.In(language);
     text += '\n';
   }
-  if (std::string_view epilogue = command.epilogue.In(language); !epilogue.empty()) {
+  std::string epilogue(command.epilogue.In(language));
+  if (command.more_epilogue) epilogue += command.more_epilogue(language);
+  if (!epilogue.empty()) {
     text += '\n';
     text += epilogue;
   }

@@ -4,6 +4,7 @@
 // what comes back.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -43,6 +44,9 @@ struct Command {
   std::span<const Option> options;
   Text epilogue;  // lines after the options: keys, exit statuses
   bool takes_operands = false;
+  // More lines after the epilogue, built only when the help is shown: a run that
+  // shows none does not pay for joining them.
+  std::function<std::string(Language)> more_epilogue = nullptr;
 };
 
 // One option as given, with its value.

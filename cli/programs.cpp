@@ -139,13 +139,17 @@ std::string ManualEn(std::string_view program) { return "\nFull manual: man " + 
 std::string ManualRu(std::string_view program) { return "\nПодробно: man " + std::string(program) + "\n"; }
 #endif
 
+// The epilogue of a console calculator: the studies, the keys, the manual.
+std::string CalculatorEpilogue(const console::Calculator& calculator, std::string_view program,
+                               Language language) {
+  const bool ru = language == Language::kRussian;
+  return StudiesText(ru, calculator) + std::string(kConsoleKeys.In(language)) +
+         (ru ? ManualRu(program) : ManualEn(program));
+}
+
 }  // namespace
 
 const Command& LoadcalcCommand(const console::Calculator& calculator) {
-  static const std::string epilogue_en =
-      StudiesText(false, calculator) + std::string(kConsoleKeys.en) + ManualEn("loadcalc");
-  static const std::string epilogue_ru =
-      StudiesText(true, calculator) + std::string(kConsoleKeys.ru) + ManualRu("loadcalc");
   static const Command command{
       "loadcalc",
       kProjectVersion,
@@ -161,17 +165,14 @@ const Command& LoadcalcCommand(const console::Calculator& calculator) {
        "перенаправленном стандартном вводе каждая строка - одно число, а строка после\n"
        "каждого расчёта - ответ на этот вопрос.\n"},
       kConsoleOptions,
-      {epilogue_en, epilogue_ru},
+      {},
       true,  // NAME=VALUE for a sweep
+      [&calculator](Language language) { return CalculatorEpilogue(calculator, "loadcalc", language); },
   };
   return command;
 }
 
 const Command& SccalcCommand(const console::Calculator& calculator) {
-  static const std::string epilogue_en =
-      StudiesText(false, calculator) + std::string(kConsoleKeys.en) + ManualEn("sccalc");
-  static const std::string epilogue_ru =
-      StudiesText(true, calculator) + std::string(kConsoleKeys.ru) + ManualRu("sccalc");
   static const Command command{
       "sccalc",
       kProjectVersion,
@@ -187,8 +188,9 @@ const Command& SccalcCommand(const console::Calculator& calculator) {
        "перенаправленном стандартном вводе каждая строка - одно число, а строка после\n"
        "каждого расчёта - ответ на этот вопрос.\n"},
       kConsoleOptions,
-      {epilogue_en, epilogue_ru},
+      {},
       true,  // NAME=VALUE for a sweep
+      [&calculator](Language language) { return CalculatorEpilogue(calculator, "sccalc", language); },
   };
   return command;
 }
