@@ -19,12 +19,9 @@ std::string FixedInputs(const console::Calculator& calculator, const StudyOption
   for (std::size_t i = 0; i < calculator.inputs.size(); ++i) {
     if (i == options.swept || (options.family_sweep && i == options.family_swept)) continue;
     const CellValue v = converter.Convert(texts[i], '.');
-    std::string shown = texts[i];
-    if (v.fault == CellFault::None) {
-      shown = console::FormatNumber(v.value);
-      shown.erase(0, shown.find_first_not_of(' '));  // the sign position of a positive value
-    }
-    AddTo(subtitle, ", ", ValueWithUnit(calculator.inputs[i], shown));
+    AddTo(subtitle, ", ",
+          ValueWithUnit(calculator.inputs[i],
+                        v.fault == CellFault::None ? NumberCell(v.value, '.') : texts[i]));
   }
   return subtitle;
 }
@@ -94,7 +91,9 @@ int RunSweep(const console::Calculator& calculator, const StudyOptions& options,
       CellValue v = converter.Convert(texts[input], '.');
       family_fault = v.fault;
       inputs[input] = v.value;
-      families.push_back(ValueWithUnit(calculator.inputs[input], texts[input]));
+      // As the dialogue prints it, as the subtitle shows the fixed inputs.
+      families.push_back(ValueWithUnit(calculator.inputs[input],
+                                       v.fault == CellFault::None ? NumberCell(v.value, '.') : texts[input]));
     }
     for (std::uint64_t k = 0; k < sweep.count; ++k) {
       texts[options.swept] = sweep.ValueText(k);

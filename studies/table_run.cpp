@@ -66,10 +66,12 @@ class TableRun {
   // The row's place along the plot's horizontal axis: its number, or the number
   // in its --plot-x cell; none for a cell that is empty or not a number.
   std::optional<double> XOf(const std::vector<std::string>& fields, long row, CellConverter& converter) const;
-  // The row's family: the place of its --curves cell among `families`, which it
-  // joins when new; none beyond the most a plot draws.
+  // The row's family: the place of its --curves value among `families`, which it
+  // joins when new; none beyond the most a plot draws. The value of an input
+  // column is its number as the results write it ("5" and "5,0" are one family),
+  // else the cell as given.
   std::optional<std::size_t> FamilyOf(const std::vector<std::string>& fields,
-                                      std::vector<std::string>& families) const;
+                                      std::vector<std::string>& families, CellConverter& converter) const;
   // The plot's points, from a first reading of a table that can be read again:
   // reduced as they come when each family's x grows down the table, or each
   // family's falls; else kept.
@@ -90,7 +92,8 @@ class TableRun {
   std::vector<std::size_t> column_;  // of each input
   std::size_t x_column_ = SIZE_MAX;
   std::size_t curves_column_ = SIZE_MAX;
-  std::vector<std::string> families_;  // the values of the --curves column, as first met
+  std::vector<std::string> families_;        // the values of the --curves column, as first met
+  std::optional<std::size_t> curves_input_;  // the input the --curves column is
   bool too_many_families_ = false;
   bool any_x_ = false;         // a row had a number in the --plot-x column
   std::size_t without_x_ = 0;  // rows without one
@@ -173,6 +176,7 @@ std::optional<int> TableRun::FindPlotX() {
   }
   if (!options_.curves.empty()) {
     if (auto failed = FindColumn(options_.curves, "--curves", curves_column_)) return failed;
+    curves_input_ = InputOfHeading(calculator_, header_[curves_column_]);
   }
   return std::nullopt;
 }
@@ -284,9 +288,14 @@ std::optional<double> TableRun::XOf(const std::vector<std::string>& fields, long
 }
 
 std::optional<std::size_t> TableRun::FamilyOf(const std::vector<std::string>& fields,
-                                              std::vector<std::string>& families) const {
+                                              std::vector<std::string>& families,
+                                              CellConverter& converter) const {
   if (curves_column_ == SIZE_MAX) return 0;
-  const std::string value = curves_column_ < fields.size() ? Trimmed(fields[curves_column_]) : std::string();
+  std::string value = curves_column_ < fields.size() ? Trimmed(fields[curves_column_]) : std::string();
+  if (curves_input_) {
+    const CellValue v = converter.Convert(value, input_decimal_);
+    if (v.fault == CellFault::None) value = NumberCell(v.value, dialect_.decimal);
+  }
   const std::size_t family = std::find(families.begin(), families.end(), value) - families.begin();
   if (family < families.size()) return family;
   if (families.size() == kMaxFamilies) return std::nullopt;
@@ -314,7 +323,7 @@ PlotPoints TableRun::PlotPointsAhead(const PlotText& axes) const {
     if (IsBlankRow(fields)) continue;
     const std::optional<double> x = XOf(fields, row, converter);
     if (!x) continue;
-    const std::optional<std::size_t> family = FamilyOf(fields, families);
+    const std::optional<std::size_t> family = FamilyOf(fields, families, converter);
     if (!family) return kept();  // the run ends in a usage error
     if (*family == last_x.size()) last_x.push_back(*x);
     rises |= *x > last_x[*family];
@@ -334,7 +343,7 @@ void TableRun::AddPoint(const CaseResult& result) {
     return;
   }
   any_x_ |= x_column_ != SIZE_MAX;
-  const std::optional<std::size_t> family = FamilyOf(fields_, families_);
+  const std::optional<std::size_t> family = FamilyOf(fields_, families_, converter_);
   if (!family) {
     too_many_families_ = true;
     return;
@@ -381,11 +390,11 @@ int TableRun::Finish(const TableReader& reader, TableWriter& out, int status) {
   }
   PlotText text = PlotTextOf(calculator_, plotted_, options_);
   if (curves_column_ != SIZE_MAX) {
-    const auto input = InputOfHeading(calculator_, header_[curves_column_]);
     std::vector<std::string> legends;
-    for (const std::string& value : families_)
-      legends.push_back(input ? ValueWithUnit(calculator_.inputs[*input], value)
-                              : Trimmed(header_[curves_column_]) + " = " + value);
+    for (const std::string& value : families_) {
+      legends.push_back(curves_input_ ? ValueWithUnit(calculator_.inputs[*curves_input_], value)
+                                      : Trimmed(header_[curves_column_]) + " = " + value);
+    }
     AddFamilies(text, legends);
   }
   text.subtitle = PlotSubtitle();
@@ -419,15 +428,14 @@ int TableRun::Run(int out_fd) {
     return messages_.FailErrno(kUsageError, options_.plot);
 
   input_decimal_ = reader.dialect().delimiter == ',' ? '.' : ',';
+  bool have_row = reader.Next(fields_);
+  dialect_ = DialectWithFirstRow(reader, have_row);
   plotted_ = PlottedResults(calculator_, options_);
   if (plot_file_.open()) {
     PlotText axes = PlotTextOf(calculator_, plotted_, options_);
     axes.whole_x = x_column_ == SIZE_MAX;
     plot_.emplace(PlotPointsAhead(axes));
   }
-
-  bool have_row = reader.Next(fields_);
-  dialect_ = DialectWithFirstRow(reader, have_row);
   // The results in the table's own encoding, byte-order mark and line ends.
   FdSink sink(out_fd);
   EncodingSink encoded(sink, decoded.encoding());

@@ -729,6 +729,49 @@ TEST_F(TempDir, TwoSweepsAreAGridAndAFamilyOfCurves) {
   EXPECT_EQ(Shell("rsvg-convert -o '" + dir_ + "/t.png' '" + tsvg + "' 2>&1 && echo rendered"), "rendered");
 }
 
+// A family's legend shows its value as the dialogue prints numbers (".5"), in a
+// table with the table's decimal separator; values that are one number are one
+// family, and a column that is not an input shows its cells as given.
+TEST_F(TempDir, FamilyLegendsShowTheirValuesInTheNumberForm) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::vector<std::string> legends;  // of the curves, in order
+  };
+  const std::string svg = dir_ + "/family.svg";
+  const Case cases[] = {
+      {"sweep",
+       {"--sweep", "A=10:30:10", "--sweep", "R=0.50:1.0:0.5", "S=0.01", "I=1000"},
+       {"U, R = .5 км", "U, R = 1 км"}},
+      {"semicolon table",
+       {"--table",
+        Write("comma.csv",
+              "A;R;S;I\n10;5;0,01;1000\n20;5,0;0,01;1000\n10;0,50;0,01;1000\n"
+              "20;,5;0,01;1000\n"),
+        "--plot-x", "A", "--curves", "R"},
+       {"U, R = 5 км", "U, R = ,5 км"}},
+      {"column that is not an input",
+       {"--table", Write("name.csv", "A,R,S,I,line\n10,5,0.01,1000,Л-1.2\n20,5,0.01,1000,Л-1.2\n"),
+        "--plot-x", "A", "--curves", "line"},
+       {"U, line = Л-1.2"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--plot-y", "U", "--plot", svg});
+    PipedResult r = Study(kShortCircuit, args);
+    ASSERT_EQ(r.status, ExitStatus::Exited(0)) << r;
+    // The curves' entries, before the limit's.
+    std::vector<std::string> legends;
+    for (std::size_t i = 1; i <= c.legends.size() + 1; ++i) {
+      std::string legend =
+          XPath(svg, "string((//*[@id=\"legend\"]/*[local-name()=\"text\"])[" + std::to_string(i) + "])");
+      if (legend.starts_with("U, ")) legends.push_back(legend);
+    }
+    EXPECT_EQ(legends, c.legends);
+  }
+}
+
 TEST_F(TempDir, AMillionCasesPlotSmallWithEachPixelColumnsExtremes) {
 #ifdef CALC_SANITIZED_BUILD
   constexpr int kRows = 100000;  // the checked build is ten times slower
