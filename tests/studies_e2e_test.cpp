@@ -28,6 +28,7 @@
 #include "cells.h"
 #include "loadcalc.h"
 #include "sccalc.h"
+#include "support/compiled_locale.h"
 #include "support/dialogue.h"
 #include "support/process.h"
 #include "support/pty_session.h"
@@ -918,6 +919,35 @@ TEST_F(TempDir, SmallFixesOfTablePlots) {
   EXPECT_TRUE(subtitle.starts_with("таблица …")) << subtitle;
   EXPECT_NE(subtitle.find("-участки.csv, строк: 3"), std::string::npos) << subtitle;
   EXPECT_LT(subtitle.size(), 120u) << subtitle;
+}
+
+// A sweep's plot writes its numbers with the locale's decimal separator, a comma
+// in a Russian one, while its table keeps the point that its options are typed
+// with.
+TEST_F(TempDir, ASweepPlotTakesTheLocalesDecimalSeparator) {
+  const testsupport::CompiledLocale russian("ru_RU.UTF-8", "ru_RU", "UTF-8");
+  if (!russian.made()) GTEST_SKIP() << "no ru_RU.UTF-8 locale can be compiled here (localedef, locales)";
+  const struct {
+    Environment env;
+    const char* tick;  // the first tick of S after 0
+  } cases[] = {
+      {kUtf8, "0.0015"},
+      {{{{"LOCPATH", russian.dir()}, {"LC_ALL", "ru_RU.UTF-8"}}, {"NO87"}}, "0,0015"},
+  };
+  const std::string svg = dir_ + "/s.svg";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tick);
+    PipedOptions o;
+    o.argv = {SCCALC_PATH, "--sweep", "S=0.001:0.005:0.001", "R=10", "I=1000", "A=100", "--plot", svg};
+    o.env = c.env;
+    PipedResult r = RunPiped(o);
+    ASSERT_EQ(r.status, ExitStatus::Exited(0)) << r;
+    EXPECT_EQ(ParseTable(r.out).at(1).at(0), "0.001");
+    EXPECT_EQ(XPath(svg, "string((//*[@id=\"x-ticks\"]/*)[2])"), c.tick);
+    const std::string ticks =
+        XPath(svg, "string(//*[@id=\"x-ticks\"])") + XPath(svg, "string(//*[@id=\"y-ticks\"])");
+    EXPECT_EQ(ticks.find(c.tick[1] == '.' ? ',' : '.'), std::string::npos) << ticks;
+  }
 }
 
 TEST_F(TempDir, LogarithmicAxesPutTheDecadesAtEqualSteps) {
