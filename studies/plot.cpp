@@ -277,10 +277,45 @@ struct CurvePoints {
   }
 };
 
+// Every point of a plot until it is drawn, packed: a point keeps the values that
+// the curves draw, which of them it has, its family and its fault.
+class KeptPoints {
+ public:
+  explicit KeptPoints(std::size_t values) : values_(values) {}
+  void Add(const PlotPoint& p) {
+    x_.push_back(p.x);
+    std::uint8_t has = 0;
+    for (std::size_t c = 0; c < values_; ++c) {
+      if (p.values[c]) has |= static_cast<std::uint8_t>(1u << c);
+      v_.push_back(p.values[c].value_or(0.0f));
+    }
+    has_.push_back(has);
+    family_.push_back(static_cast<std::uint16_t>((p.family & 0x7FFF) | (p.fault ? 0x8000 : 0)));
+  }
+  PlotPoint At(std::size_t i) const {
+    PlotPoint p;
+    p.x = x_[i];
+    for (std::size_t c = 0; c < values_; ++c) {
+      if (has_[i] & (1u << c)) p.values[c] = v_[i * values_ + c];
+    }
+    p.family = family_[i] & 0x7FFF;
+    p.fault = (family_[i] & 0x8000) != 0;
+    return p;
+  }
+  const std::vector<double>& x() const { return x_; }
+
+ private:
+  std::size_t values_;
+  std::vector<double> x_;
+  std::vector<float> v_;  // values_ of each point
+  std::vector<std::uint8_t> has_;
+  std::vector<std::uint16_t> family_;  // with the fault in the top bit
+};
+
 }  // namespace
 
 struct PlotPoints::State {
-  std::optional<std::vector<PlotPoint>> all;  // every point, without a range
+  std::optional<KeptPoints> all;  // every point, without a range
   bool log_x = false, log_y = false, whole_x = false;
   XRange range;
   Axis x;                                            // for the pixel columns
@@ -315,7 +350,9 @@ PlotPoints::PlotPoints(const PlotText& axes, std::optional<XRange> range, bool f
   state_->log_y = axes.log_y;
   state_->whole_x = axes.whole_x;
   if (!range) {
-    state_->all.emplace();
+    std::size_t values = 0;
+    for (const PlotCurve& c : axes.curves) values = std::max(values, std::min(c.value + 1, kMaxCurves));
+    state_->all.emplace(values);
     return;
   }
   state_->range = *range;
@@ -328,7 +365,7 @@ PlotPoints::~PlotPoints() = default;
 void PlotPoints::Add(const PlotPoint& p) {
   State& s = *state_;
   if (s.all) {
-    s.all->push_back(p);
+    s.all->Add(p);
     return;
   }
   s.any_fault |= p.fault;
@@ -528,13 +565,16 @@ void AddLegend(std::string& svg, const PlotText& text, const Frame& f) {
 std::string PlotPoints::Render(const PlotText& text) && {
   State& s = *state_;
   if (s.all) {
-    std::vector<PlotPoint>& points = *s.all;
-    std::stable_sort(points.begin(), points.end(),
-                     [](const PlotPoint& a, const PlotPoint& b) { return a.x < b.x; });
+    // In the order of x, rows of equal x in their own order.
+    const std::vector<double>& x = s.all->x();
+    std::vector<std::uint32_t> order(x.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
+    std::stable_sort(order.begin(), order.end(),
+                     [&x](std::uint32_t a, std::uint32_t b) { return x[a] < x[b]; });
     XRange range;
-    for (const PlotPoint& p : points) range.Add(p.x, text.log_x);
+    for (double v : x) range.Add(v, text.log_x);
     PlotPoints reduced(text, range);
-    for (const PlotPoint& p : points) reduced.Add(p);
+    for (std::uint32_t i : order) reduced.Add(s.all->At(i));
     s.all.reset();
     return std::move(reduced).Render(text);
   }
