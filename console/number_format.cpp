@@ -81,6 +81,8 @@ std::uint64_t ScaledFloor(std::uint32_t m, int q, int s) {
   const Limbs3& p = kPowersOfFive[s];
   int shift = q + s;
   if (shift >= 0) return (static_cast<std::uint64_t>(m) * p.limb[0]) << shift;
+  // Up to 5^27 the power is one limb, and m * 5^s one 128-bit product.
+  if (p.limb[1] == 0) return static_cast<std::uint64_t>((static_cast<Uint128>(m) * p.limb[0]) >> -shift);
   // The three-limb product m * 5^s, then its bits from -shift upwards.
   Uint128 r0 = static_cast<Uint128>(m) * p.limb[0];
   Uint128 r1 = static_cast<Uint128>(m) * p.limb[1] + (r0 >> 64);
