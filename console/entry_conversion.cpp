@@ -398,20 +398,24 @@ bool ExtendedNearest() {
   return (cw & 0x0F00) == 0x0300;
 }
 
-}  // namespace
-
-double ScaleDecimal(std::uint64_t digits, std::int64_t power) {
+// ScaleDecimal; `nearest`: the x87 unit is known to round to nearest with a 64-bit
+// significand, so that its control word need not be read.
+double Scale(std::uint64_t digits, std::int64_t power, bool nearest) {
   if (digits == 0 || power < kLowestPower) return 0.0;
   if (power > kHighestPower) return std::numeric_limits<double>::infinity();
   // The common case: one correctly rounded extended operation with an exact power
   // gives the same 64 bits as the exact computation below.
-  if (power >= -kExactPowers && power <= kExactPowers && ExtendedNearest()) {
+  if (power >= -kExactPowers && power <= kExactPowers && (nearest || ExtendedNearest())) {
     long double x = static_cast<long double>(digits);
     long double r = power >= 0 ? x * kPowersOfTen[power] : x / kPowersOfTen[-power];
     return static_cast<double>(r);
   }
   return ScaleDecimalExact(digits, power);
 }
+
+}  // namespace
+
+double ScaleDecimal(std::uint64_t digits, std::int64_t power) { return Scale(digits, power, false); }
 
 double ScaleDecimalExact(std::uint64_t digits, std::int64_t power) {
   if (digits == 0 || power < kLowestPower) return 0.0;
@@ -425,7 +429,8 @@ namespace {
 // minus first, and nothing else; at most 19 digits, leading zeros counted, so that
 // all are used. Read in two tight loops, to the value the general road gives. False
 // for any other line, which takes that road.
-bool ConvertPlain(std::string_view line, EntryResult& result) {
+// Inline in both callers, so that `nearest` is a constant in each.
+[[gnu::always_inline]] inline bool ConvertPlain(std::string_view line, EntryResult& result, bool nearest) {
   const char* p = line.data();
   const char* const end = p + line.size();
   const bool negative = p != end && *p == '-';
@@ -444,7 +449,11 @@ bool ConvertPlain(std::string_view line, EntryResult& result) {
   if (p != end || count == 0 || count > kUsedDigits) return false;
   float value = 0.0f;  // a mantissa of zeros only is +0, with or without a sign
   if (digits != 0) {
-    value = static_cast<float>(ScaleDecimal(digits, -fraction));  // 19 digits never overflow
+    // A whole number below 2^53 is exact in a double: no extended step is needed.
+    if (fraction == 0 && digits < (std::uint64_t{1} << 53))
+      value = static_cast<float>(static_cast<double>(static_cast<std::int64_t>(digits)));
+    else
+      value = static_cast<float>(Scale(digits, -fraction, nearest));  // 19 digits never overflow
     if (negative) value = -value;
   }
   result = Valid(value);
@@ -463,7 +472,13 @@ bool ConvertPlain(std::string_view line, EntryResult& result) {
 
 EntryResult ConvertEntry(std::string_view line) {
   EntryResult plain;
-  if (ConvertPlain(line, plain)) return plain;
+  if (ConvertPlain(line, plain, false)) return plain;
+  return ConvertGeneral(line);
+}
+
+EntryResult ConvertEntryInRun(std::string_view line) {
+  EntryResult plain;
+  if (ConvertPlain(line, plain, true)) return plain;
   return ConvertGeneral(line);
 }
 

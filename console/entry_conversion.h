@@ -25,6 +25,9 @@ struct EntryResult {
 // value lies well inside the range that "@" allows, and the value is the same as
 // without a type character (&HFFFF@ is -1).
 EntryResult ConvertEntry(std::string_view line);
+// The same under the control word of extended evaluation that a run sets at its
+// start (SetExtendedControlWord): a plain entry is scaled without reading it.
+EntryResult ConvertEntryInRun(std::string_view line);
 
 // The magnitude from which a decimal number is the fault Overflow: 2^128 - 2^103,
 // halfway between the largest single value and 2^128, checked on the double.
