@@ -60,22 +60,22 @@ Console::Console(Parts parts)
   for (std::size_t i = 0; i < 8; ++i)
     module_name_[i] = i < parts.module_name.size() ? parts.module_name[i] : ' ';
   if (stream_)
-    output_ = stream_output_ = &*stream_;
+    output_ = &*stream_;
   else if (screen_)
     output_ = &screen_->screen;
   else
     output_ = &g_nowhere;
   discarding_ = output_ == &g_nowhere;
-  whole_entries_ = stream_output_ && !screen_ && !terminal_echoes_entries_;
+  whole_entries_ = stream_ && !screen_ && !terminal_echoes_entries_;
 }
 
 // ---- Output --------------------------------------------------------------
 
 void Console::PrintNumber(float value) {
   if (discarding_) return;
-  if (stream_output_) {
+  if (stream_) {
     // Formed where it goes, and moved past a line end when it does not fit.
-    Stream& out = *stream_output_;
+    Stream& out = *stream_;
     char* item = out.Room(kMaxNumberText + 1);
     std::size_t length = FormatNumberTo(value, item);
     item[length++] = ' ';
@@ -231,11 +231,11 @@ float Console::InputNumber(const Text& prompt) {
     WriteText(prompt);
     std::string_view line;
     if (whole_entries_ && input_->TakeWholeLine(line)) {
-      stream_output_->PutEntryLine(line);
+      stream_->PutEntryLine(line);
     } else {
       line = ReadAndEcho(prompt);
     }
-    EntryResult result = ConvertEntry(line);
+    EntryResult result = ConvertEntryInRun(line);
     if (result.fault == EntryFault::None) return result.value;
     if (result.fault == EntryFault::Overflow || result.fault == EntryFault::TypeMismatch) {
       NewLine();

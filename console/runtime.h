@@ -264,11 +264,10 @@ class Console {
   std::optional<Stream> stream_;
   std::unique_ptr<ByteSink> stream_sink_;
   TextOutput* output_;  // the screen, the stream or nowhere
-  // The stream when it is the output: called as a Stream, its steps are inlined.
-  Stream* stream_output_ = nullptr;
+  // A stream is always the output: called as a Stream, its steps are inlined.
   template <class Op>
   decltype(auto) OnOutput(Op op) {
-    return stream_output_ ? op(*stream_output_) : op(*output_);
+    return stream_ ? op(*stream_) : op(*output_);
   }
   bool discarding_;    // the output goes nowhere
   LineEditor editor_;  // number entry; keeps the function-key line flag

@@ -226,24 +226,26 @@ void Screen::HideCursor() {
 }
 
 void Stream::Grow(std::size_t count) {
-  std::size_t capacity = capacity_ ? capacity_ : 4096;
-  while (capacity - size_ < count) capacity *= 2;
+  const std::size_t size = pending().size();
+  std::size_t capacity = limit_ > bytes_.get() ? static_cast<std::size_t>(limit_ - bytes_.get()) : 4096;
+  while (capacity - size < count) capacity *= 2;
   auto bytes = std::make_unique_for_overwrite<char[]>(capacity);
-  if (size_ > 0) std::memcpy(bytes.get(), bytes_.get(), size_);
+  if (size > 0) std::memcpy(bytes.get(), bytes_.get(), size);
   bytes_ = std::move(bytes);
-  capacity_ = capacity;
+  end_ = bytes_.get() + size;
+  limit_ = bytes_.get() + capacity;
 }
 
 void Stream::Drop(std::size_t count) {
-  std::memmove(bytes_.get(), bytes_.get() + count, size_ - count);
-  size_ -= count;
+  const std::size_t size = pending().size();
+  std::memmove(bytes_.get(), bytes_.get() + count, size - count);
+  end_ = bytes_.get() + (size - count);
 }
 
 void Stream::PutChar(std::uint8_t c) { PutText(std::string_view(reinterpret_cast<const char*>(&c), 1)); }
 
 void Stream::PutText(std::string_view text) {
-  char* end = EncodeText(Reserve(kMaxEncodedSize * text.size() + 1), text, encoding_, false);
-  size_ = static_cast<std::size_t>(end - bytes_.get());
+  end_ = EncodeText(Reserve(kMaxEncodedSize * text.size() + 1), text, encoding_, false);
   column_ += static_cast<int>(text.size());
 }
 

@@ -184,7 +184,9 @@ class Stream final : public TextOutput {
 
   // `line_end`: what NewLine writes, the platform's convention (LF, or CR LF).
   explicit Stream(Encoding encoding, std::string_view line_end = "\n")
-      : encoding_(encoding), line_end_(line_end) {}
+      : encoding_(encoding), line_end_size_(line_end.size() > 1 ? 2 : 1) {
+    std::memcpy(line_end_, line_end.data(), line_end_size_);
+  }
 
   // The column the next character would take, from 1; it can lie past kWidth + 1.
   int column() const override { return column_; }
@@ -202,16 +204,14 @@ class Stream final : public TextOutput {
     column_ += static_cast<int>(text.cp866.size());
   }
   void NewLine() override {
-    // LF, or CR LF: one byte, or two.
-    char* p = Reserve(2);
-    p[0] = line_end_[0];
-    if (line_end_.size() > 1) p[1] = line_end_[1];
-    size_ += line_end_.size();
+    // LF, or CR LF: both bytes copied, one or two taken.
+    std::memcpy(Reserve(2), line_end_, 2);
+    end_ += line_end_size_;
     column_ = 1;
   }
   void Bell() override {
     *Reserve(1) = static_cast<char>(control::kBell);
-    ++size_;
+    ++end_;
   }
   void PutEntry(std::string_view line) override {
     // A typed number is ASCII, in the stream its own encoding: copied as it stands.
@@ -225,48 +225,48 @@ class Stream final : public TextOutput {
   void PutEntryLine(std::string_view printable) {
     char* p = Reserve(printable.size() + 2);
     std::memcpy(p, printable.data(), printable.size());
-    p += printable.size();
-    p[0] = line_end_[0];
-    if (line_end_.size() > 1) p[1] = line_end_[1];
-    size_ += printable.size() + line_end_.size();
+    std::memcpy(p + printable.size(), line_end_, 2);
+    end_ = p + printable.size() + line_end_size_;
     column_ = 1;
   }
   // Room for `count` more bytes, for a caller that forms them in place;
   // TakeAscii then takes the first `count` of them, ASCII characters.
   char* Room(std::size_t count) { return Reserve(count); }
   void TakeAscii(std::size_t count) {
-    size_ += count;
+    end_ += count;
     column_ += static_cast<int>(count);
   }
   // The terminal's own echo of a typed line ended the line (a line terminal).
   void LineEndedByTerminal() { column_ = 1; }
 
   // Bytes not yet sent. The runtime takes them, all or the first `count`.
-  std::string_view pending() const { return {bytes_.get(), size_}; }
-  void Clear() { size_ = 0; }
+  std::string_view pending() const { return {bytes_.get(), static_cast<std::size_t>(end_ - bytes_.get())}; }
+  void Clear() { end_ = bytes_.get(); }
   void Drop(std::size_t count);
 
  private:
   // Room for `count` more bytes.
   char* Reserve(std::size_t count) {
-    if (capacity_ - size_ < count) Grow(count);
-    return bytes_.get() + size_;
+    if (static_cast<std::size_t>(limit_ - end_) < count) [[unlikely]]
+      Grow(count);
+    return end_;
   }
   void Grow(std::size_t count);
   void Append(std::string_view bytes) {
     if (bytes.empty()) return;
     std::memcpy(Reserve(bytes.size()), bytes.data(), bytes.size());
-    size_ += bytes.size();
+    end_ += bytes.size();
   }
 
   Encoding encoding_;
-  std::string_view line_end_;  // a literal of one or two bytes
+  char line_end_[2] = {};  // LF, or CR LF
+  std::size_t line_end_size_;
   int column_ = 1;
   // A batch writes a great many short pieces: a plain buffer takes each with a
   // copy and a check of the room.
   std::unique_ptr<char[]> bytes_;
-  std::size_t size_ = 0;
-  std::size_t capacity_ = 0;
+  char* end_ = nullptr;    // the end of the bytes not yet sent
+  char* limit_ = nullptr;  // the end of the buffer
 };
 
 }  // namespace console
