@@ -5,6 +5,7 @@
 // them up to where it stopped.
 #include <fcntl.h>
 #include <locale.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -192,23 +193,31 @@ TEST(FailingOutput, OneLineOnStandardError) {
 }
 
 // The C library's text for an error in a locale compiled into `locpath`, in UTF-8:
-// what its catalogue says in that locale's language.
+// what its catalogue says in that locale's language. Asked in a child of its own,
+// since the library keeps what it loads for a locale as long as the process lives.
 std::string SystemText(int error, const std::string& locale, const std::string& locpath) {
-  const char* saved = std::getenv("LOCPATH");
-  const std::string before = saved ? saved : "";
-  setenv("LOCPATH", locpath.c_str(), 1);
-  std::string text = std::strerror(error);
-  if (locale_t utf8 = newlocale(LC_ALL_MASK, "C.UTF-8", nullptr)) {
-    locale_t user = newlocale(LC_MESSAGES_MASK, locale.c_str(), utf8);
-    text = strerror_l(error, user ? user : utf8);
-    freelocale(user ? user : utf8);
+  int fds[2];
+  if (pipe(fds) != 0) return "(no pipe)";
+  const pid_t child = fork();
+  if (child == 0) {
+    close(fds[0]);
+    setenv("LOCPATH", locpath.c_str(), 1);
+    const char* text = std::strerror(error);
+    if (locale_t utf8 = newlocale(LC_ALL_MASK, "C.UTF-8", nullptr)) {
+      locale_t user = newlocale(LC_MESSAGES_MASK, locale.c_str(), utf8);
+      text = strerror_l(error, user ? user : utf8);
+    }
+    _exit(write(fds[1], text, std::strlen(text)) < 0 ? 1 : 0);
   }
-  if (saved) {
-    setenv("LOCPATH", before.c_str(), 1);
-  } else {
-    unsetenv("LOCPATH");
-  }
-  return text;
+  close(fds[1]);
+  std::string text;
+  char buffer[512];
+  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;)
+    text.append(buffer, static_cast<std::size_t>(n));
+  close(fds[0]);
+  int status = 0;
+  if (child > 0) waitpid(child, &status, 0);
+  return child > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? text : "(not asked)";
 }
 
 // The line speaks the language of the other messages, in the locale's encoding,
