@@ -218,9 +218,12 @@ void DrainWakeUps() {
 }  // namespace
 
 void FillClosedStandardStreams() {
+  // One call for the three: a closed descriptor answers POLLNVAL, and nothing waits.
+  pollfd fds[] = {{STDIN_FILENO, 0, 0}, {STDOUT_FILENO, 0, 0}, {STDERR_FILENO, 0, 0}};
+  if (::poll(fds, 3, 0) < 0) return;
   // In order: the lowest free descriptor is the one that is closed.
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    if (!(fds[fd].revents & POLLNVAL)) continue;
     int null = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
     if (null >= 0 && null != fd) {
       ::dup2(null, fd);
