@@ -9,10 +9,11 @@
    the parameter studies, the command line's help and the rest of the libraries
    after them, where a dialogue does not reach.
 
-   The members of the system libraries are those that one pass of each calculator
-   runs on Debian 12 (its C library, 2.36), found by stepping through the pass and
-   tracing its memory reads; a member that a later library lacks matches nothing
-   and keeps its usual place. Added to the usual layout (ld's INSERT). */
+   The members of the system libraries are those that a pass of each calculator
+   runs on Debian 12 (its C library, 2.36), from a file and in a terminal, found by
+   stepping through the pass and tracing its memory reads; a member that a later
+   library lacks matches nothing and keeps its usual place. Added to the usual
+   layout (ld's INSERT). */
 
 SECTIONS
 {
@@ -33,8 +34,11 @@ SECTIONS
     *(.text._ZN3cli15LoadcalcCommand* .text._ZN3cli13SccalcCommand*)
     *(.text._ZN7studies9StudyMain* .text._ZN7studies22StandardStreamsAsBytes*)
     *libc.a:_exit.o(.text .text.*)
+    *libc.a:allocrtsig.o(.text .text.*)
     *libc.a:brk.o(.text .text.*)
     *libc.a:bsd-_setjmp.o(.text .text.*)
+    *libc.a:clock_gettime.o(.text .text.*)
+    *libc.a:close.o(.text .text.*)
     *libc.a:ctype-info.o(.text .text.*)
     *libc.a:cxa_atexit.o(.text .text.*)
     *libc.a:dl-debug.o(.text .text.*)
@@ -50,16 +54,19 @@ SECTIONS
     *libc.a:dl-tls.o(.text .text.*)
     *libc.a:dl-tls_init_tp.o(.text .text.*)
     *libc.a:dl-tunables.o(.text .text.*)
+    *libc.a:dup2.o(.text .text.*)
     *libc.a:elision-conf.o(.text .text.*)
     *libc.a:fcntl64.o(.text .text.*)
     *libc.a:fcntl_nocancel.o(.text .text.*)
     *libc.a:fstat64.o(.text .text.*)
     *libc.a:fstatat64.o(.text .text.*)
     *libc.a:getenv.o(.text .text.*)
+    *libc.a:getpgrp.o(.text .text.*)
     *libc.a:getrandom.o(.text .text.*)
     *libc.a:getrlimit64.o(.text .text.*)
     *libc.a:init-first.o(.text .text.*)
     *libc.a:init-misc.o(.text .text.*)
+    *libc.a:ioctl.o(.text .text.*)
     *libc.a:isatty.o(.text .text.*)
     *libc.a:libc-start.o(.text .text.*)
     *libc.a:libc-tls.o(.text .text.*)
@@ -67,6 +74,7 @@ SECTIONS
     *libc.a:libc_sigaction.o(.text .text.*)
     *libc.a:lseek64.o(.text .text.*)
     *libc.a:malloc.o(.text .text.*)
+    *libc.a:memchr-avx2.o(.text .text.*)
     *libc.a:memchr.o(.text .text.*)
     *libc.a:memcmp.o(.text .text.*)
     *libc.a:memcpy.o(.text .text.*)
@@ -76,6 +84,9 @@ SECTIONS
     *libc.a:memset-avx2-unaligned-erms.o(.text .text.*)
     *libc.a:memset.o(.text .text.*)
     *libc.a:mprotect.o(.text .text.*)
+    *libc.a:open64.o(.text .text.*)
+    *libc.a:pipe2.o(.text .text.*)
+    *libc.a:poll.o(.text .text.*)
     *libc.a:pthread_mutex_conf.o(.text .text.*)
     *libc.a:pthread_mutex_lock.o(.text .text.*)
     *libc.a:pthread_mutex_unlock.o(.text .text.*)
@@ -84,6 +95,7 @@ SECTIONS
     *libc.a:sbrk.o(.text .text.*)
     *libc.a:setjmp.o(.text .text.*)
     *libc.a:sigaction.o(.text .text.*)
+    *libc.a:sigempty.o(.text .text.*)
     *libc.a:sigjmp.o(.text .text.*)
     *libc.a:signal.o(.text .text.*)
     *libc.a:stpcpy.o(.text .text.*)
@@ -106,6 +118,8 @@ SECTIONS
     *libc.a:strspn.o(.text .text.*)
     *libc.a:strstr.o(.text .text.*)
     *libc.a:tcgetattr.o(.text .text.*)
+    *libc.a:tcgetpgrp.o(.text .text.*)
+    *libc.a:tcsetattr.o(.text .text.*)
     *libc.a:wcslen.o(.text .text.*)
     *libc.a:wcsnlen.o(.text .text.*)
     *libc.a:wmemchr.o(.text .text.*)
@@ -116,6 +130,7 @@ SECTIONS
     *libm*.a:s_ceil.o(.text .text.*)
     *libm*.a:s_floor.o(.text .text.*)
     *libgcc_eh.a:unwind-dw2-fde-dip.o(.text .text.*)
+    *libstdc++.a:chrono.o(.text .text.*)
     *libstdc++.a:del_op.o(.text .text.*)
     *libstdc++.a:del_ops.o(.text .text.*)
     *libstdc++.a:guard.o(.text .text.*)
