@@ -241,7 +241,7 @@ Chunk Joined(const Chunk& a, const Chunk& b) {
 using Chunks = std::vector<std::optional<Chunk>>;
 
 // Adds `next` after the chunks in `order`, joined to the last one when they are of
-// one column and stretch. Stored backwards (`reversed`), the last is the front.
+// one column and stretch; a break after a break is none.
 void Append(Chunks& order, const std::optional<Chunk>& next) {
   if (!next && !order.empty() && !order.back()) return;
   if (!order.empty() && order.back() && next && order.back()->column == next->column) {
@@ -250,6 +250,7 @@ void Append(Chunks& order, const std::optional<Chunk>& next) {
     order.push_back(next);
   }
 }
+// The same before the first of chunks stored backwards: the first is the back.
 void Prepend(Chunks& reversed, const std::optional<Chunk>& before) {
   if (!reversed.empty() && !reversed.back() && !before) return;
   if (!reversed.empty() && reversed.back() && before && reversed.back()->column == before->column) {
@@ -487,7 +488,8 @@ void AddCurve(std::string& svg, const CurvePoints* points, const PlotCurve& curv
     run.clear();
     run_points = 0;
   };
-  for (const std::optional<Chunk>& chunk : points ? points->chunks : Chunks()) {
+  static const Chunks kNone;
+  for (const std::optional<Chunk>& chunk : points ? points->chunks : kNone) {
     if (!chunk) {
       end_run();
       continue;

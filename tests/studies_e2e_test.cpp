@@ -1496,8 +1496,11 @@ TEST(StudyStreams, AMillionRowsInFlatMemory) {
   // The posts grow; the width A goes up and down, so that U crosses its limit and
   // U1 and U2 break.
   ASSERT_EQ(write(fd, "km,S,R,L,N,P,A\n", 15), 15);
+  // One buffer for every block: nothing freed that a checked build would hold back.
+  std::string block;
+  block.reserve(32 * 1000);
   for (int b = 0; b < kRows / 1000; ++b) {
-    std::string block;
+    block.clear();
     for (int i = 0; i < 1000; ++i) {
       char row[64];
       block.append(row, std::snprintf(row, sizeof row, "%d.%03d,0.01,10,25,5,2,%d\n", b, i, 10 + i));
