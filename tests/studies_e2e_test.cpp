@@ -21,6 +21,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -1511,7 +1512,7 @@ TEST(StudyStreams, AMillionRowsInFlatMemory) {
   const long plain = PeakKiB({LOADCALC_PATH, "--table", path});
   EXPECT_GT(plain, 0);
   EXPECT_LT(plain, 32 * 1024) << "peak resident set in KiB";
-  // Sweeps are shorter: a quarter would still keep 30 MB of points.
+  // Sweeps are shorter: a quarter would still keep 7 MB of points.
   const std::string cases = std::to_string(kRows / 4);
   struct Case {
     const char* what;
@@ -1524,11 +1525,18 @@ TEST(StudyStreams, AMillionRowsInFlatMemory) {
       {"a falling sweep",
        {SCCALC_PATH, "--sweep", "A=" + cases + ":1:-1", "S=0.01", "R=10", "I=1000", "--plot", svg}},
   };
-  for (const Case& c : plotted) {
+#ifdef CALC_SANITIZED_BUILD
+  // There the rows are too few for the figure to tell; the run through the
+  // reduction is what counts, and one is enough.
+  const std::span<const Case> runs(plotted + 1, 1);
+#else
+  const std::span<const Case> runs(plotted);
+#endif
+  for (const Case& c : runs) {
     SCOPED_TRACE(c.what);
     const long peak = PeakKiB(c.args);
     EXPECT_GT(peak, 0);
-    // The picture is some hundred kilobytes; every point kept would be over 20 MB.
+    // The picture is some hundred kilobytes; every point kept, 30 bytes a case.
     EXPECT_LT(peak, plain + 6 * 1024) << "peak resident set in KiB, without the plot " << plain;
     EXPECT_TRUE(std::filesystem::exists(svg));
     std::filesystem::remove(svg);
