@@ -625,6 +625,11 @@ TEST_P(StreamEntry, WritesTheRecord) {
 const std::string kS = std::string(kPromptS), kR = std::string(kPromptR), kI = std::string(kPromptI),
                   kA = std::string(kPromptA);
 const std::string kPastEnd = "\nInput past end of file in module SCCALC   at address 0001:XXXX\n";
+// The result lines of kPass, before its U2 lines.
+const std::string kPassResults =
+    "Взаимная индуктивность M = 4.795791E-04 (Гн/км)\n"
+    "Опасное напряжение для кабеля без металлической оболочки и брони U = 753.3228 \n(B)\n"
+    "Опасное напряжение для кабеля в металлической оболочке без брони U1 = 527.326 \n(B)\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StreamEntry,
@@ -665,6 +670,16 @@ INSTANTIATE_TEST_SUITE_P(
                 "Опасное напряжение для кабеля в металлической оболочке без брони U1 = 527.326 \n(B)\n" +
                 std::string(kPassEnd),
             0},
+        // A line is looked at eight bytes at a time for its end and for a byte that
+        // edits it: both in the second or third eight bytes.
+        StreamCase{"WholeLinesOfEightAndSixteen", "0.010000\r\n10.0000000000000\n1000\n100\n0\n",
+                   kS + "0.010000\n" + kR + "10.0000000000000\n" + kI + "1000\n" + kA + "100\n" +
+                       kPassResults + std::string(kPassEnd),
+                   0},
+        StreamCase{"EditingBytePastTheFirstEight", "0.010000000\b\n10\n1000.00000\b\n100\n0\n",
+                   kS + "0.01000000\n" + kR + "10\n" + kI + "1000.0000\n" + kA + "100\n" + kPassResults +
+                       std::string(kPassEnd),
+                   0},
         // A NUL byte rings and is refused.
         StreamCase{
             "Nul",
