@@ -5,15 +5,18 @@
    dialogue runs a few hundred functions, spread by the usual layout over all of
    the file (the C library's start-up between the studies and the help texts), so
    that nearly every block was mapped. Here the start-up, the console run-time and
-   the calculators' passes come first in the code and in the read-only data, and
-   the parameter studies, the command line's help and the rest of the libraries
-   after them, where a dialogue does not reach.
+   the calculators' passes lie together at the start of the code, and their
+   constants together at the end of the read-only data, next to the unwind tables
+   whose start the start-up reads (before the rest they would fall into the code's
+   segment). The parameter studies, the command line's help and the rest of the
+   libraries keep their usual places, where a dialogue does not reach.
 
    The members of the system libraries are those that a pass of each calculator
    runs on Debian 12 (its C library, 2.36), from a file and in a terminal, found by
-   stepping through the pass and tracing its memory reads; a member that a later
-   library lacks matches nothing and keeps its usual place. Added to the usual
-   layout (ld's INSERT). */
+   stepping through the pass and tracing its memory reads; the string functions'
+   variants are those that the processor of the machine measured selects. A member
+   that another library or processor does not use keeps its usual place. Added to
+   the usual layout (ld's INSERT). */
 
 SECTIONS
 {
