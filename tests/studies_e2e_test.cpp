@@ -1494,9 +1494,9 @@ TEST(StudyStreams, AMillionRowsInFlatMemory) {
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   ASSERT_GE(fd, 0);
   // Written in blocks: the spawned child's peak starts from this process's own.
-  // The posts grow; the width A goes up and down, so that U crosses its limit and
-  // U1 and U2 break.
-  ASSERT_EQ(write(fd, "km,S,R,L,N,P,A\n", 15), 15);
+  // The posts grow, and the others fall; the width A goes up and down, so that U
+  // crosses its limit and U1 and U2 break.
+  ASSERT_EQ(write(fd, "km,back,S,R,L,N,P,A\n", 20), 20);
   // One buffer for every block: nothing freed that a checked build would hold back.
   std::string block;
   block.reserve(32 * 1000);
@@ -1504,7 +1504,8 @@ TEST(StudyStreams, AMillionRowsInFlatMemory) {
     block.clear();
     for (int i = 0; i < 1000; ++i) {
       char row[64];
-      block.append(row, std::snprintf(row, sizeof row, "%d.%03d,0.01,10,25,5,2,%d\n", b, i, 10 + i));
+      block.append(row, std::snprintf(row, sizeof row, "%d.%03d,%d,0.01,10,25,5,2,%d\n", b, i,
+                                      kRows - 1000 * b - i, 10 + i));
     }
     ASSERT_EQ(write(fd, block.data(), block.size()), static_cast<ssize_t>(block.size()));
   }
@@ -1519,8 +1520,8 @@ TEST(StudyStreams, AMillionRowsInFlatMemory) {
     std::vector<std::string> args;
   };
   const Case plotted[] = {
-      {"against the row number", {LOADCALC_PATH, "--table", path, "--plot", svg}},
       {"against a column", {LOADCALC_PATH, "--table", path, "--plot", svg, "--plot-x", "km"}},
+      {"against a falling column", {LOADCALC_PATH, "--table", path, "--plot", svg, "--plot-x", "back"}},
       {"a sweep", {SCCALC_PATH, "--sweep", "A=1:" + cases + ":1", "S=0.01", "R=10", "I=1000", "--plot", svg}},
       {"a falling sweep",
        {SCCALC_PATH, "--sweep", "A=" + cases + ":1:-1", "S=0.01", "R=10", "I=1000", "--plot", svg}},
@@ -1528,7 +1529,7 @@ TEST(StudyStreams, AMillionRowsInFlatMemory) {
 #ifdef CALC_SANITIZED_BUILD
   // There the rows are too few for the figure to tell; the run through the
   // reduction is what counts, and one is enough.
-  const std::span<const Case> runs(plotted + 1, 1);
+  const std::span<const Case> runs(plotted, 1);
 #else
   const std::span<const Case> runs(plotted);
 #endif
