@@ -94,9 +94,9 @@ void Console::PrintNumber(float value) {
   std::size_t length = FormatNumberTo(value, item);
   item[length++] = ' ';
   Fit(length);
-  // ASCII alone: the item is its own UTF-8 form.
+  // ASCII alone: the item is its own UTF-8 form. The output is the screen or nowhere.
   const std::string_view text(item, length);
-  OnOutput([text](auto& out) { out.PutKnownText({text, text}); });
+  output_->PutKnownText({text, text});
   FlushIfLarge();
 }
 
