@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "extended.h"
+
 namespace console {
 namespace {
 
@@ -256,9 +258,8 @@ TEST(ConvertEntry, Table) {
   }
 }
 
-// Plain entries (digits, one point, a minus) are read in one pass; a blank before
-// the same line sends it the general way. Both must give the same bits and faults.
-TEST(ConvertEntry, PlainLinesAsTheGeneralRoadReadsThem) {
+// Lines of the plain form (digits, one point, a minus) and some just outside it.
+std::vector<std::string> PlainLines() {
   std::mt19937_64 random(20261224);
   const std::string_view kFixed[] = {"0",
                                      "-0",
@@ -280,7 +281,11 @@ TEST(ConvertEntry, PlainLinesAsTheGeneralRoadReadsThem) {
                                      "1.2.3",
                                      "--5",
                                      "5-",
-                                     "99999999999999999999999999"};
+                                     "99999999999999999999999999",
+                                     "9007199254740991",
+                                     "9007199254740992",
+                                     "9007199254740993",
+                                     "-9007199254740993"};
   std::vector<std::string> lines(std::begin(kFixed), std::end(kFixed));
   for (int i = 0; i < 200000; ++i) {
     std::string line;
@@ -294,7 +299,18 @@ TEST(ConvertEntry, PlainLinesAsTheGeneralRoadReadsThem) {
     }
     lines.push_back(line);
   }
-  for (const std::string& line : lines) {
+  return lines;
+}
+
+bool SameResult(EntryResult a, EntryResult b) {
+  return a.fault == b.fault &&
+         (a.fault != None || std::bit_cast<std::uint32_t>(a.value) == std::bit_cast<std::uint32_t>(b.value));
+}
+
+// Plain entries are read in one pass; a blank before the same line sends it the
+// general way. Both must give the same bits and faults.
+TEST(ConvertEntry, PlainLinesAsTheGeneralRoadReadsThem) {
+  for (const std::string& line : PlainLines()) {
     EntryResult plain = ConvertEntry(line);
     EntryResult general = ConvertEntry(" " + line);
     ASSERT_EQ(plain.fault, general.fault) << "line \"" << line << "\"";
@@ -303,6 +319,17 @@ TEST(ConvertEntry, PlainLinesAsTheGeneralRoadReadsThem) {
           << "line \"" << line << "\": " << plain.value << " against " << general.value;
     }
   }
+}
+
+// In a run the x87 control word is the run's, and a plain entry is scaled without
+// reading it: the same bits as ConvertEntry, which reads it.
+TEST(ConvertEntryInRun, AsConvertEntryUnderTheRunsControlWord) {
+  struct RunControlWord {
+    std::uint16_t saved = SetExtendedControlWord();
+    ~RunControlWord() { RestoreControlWord(saved); }
+  } run;
+  for (const std::string& line : PlainLines())
+    ASSERT_TRUE(SameResult(ConvertEntry(line), ConvertEntryInRun(line))) << "line \"" << line << "\"";
 }
 
 // The scaling on its own, where the way the power of ten is formed shows.
