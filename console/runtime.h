@@ -306,6 +306,11 @@ inline void Console::PrintText(const Text& text) {
 }
 
 inline void Console::PrintTextLine(const Text& text) {
+  if (stream_ && !text.cp866.empty()) {
+    Stream& out = *stream_;
+    if (StartsNewLine(out.column(), Stream::kWidth, text.cp866.size())) out.NewLine();
+    return out.PutKnownTextLine(text);
+  }
   PrintText(text);
   NewLine();
 }

@@ -209,6 +209,19 @@ class Stream final : public TextOutput {
     end_ += line_end_size_;
     column_ = 1;
   }
+  // A text and the line end after it, in one append: a result line's unit.
+  void PutKnownTextLine(const Text& text) {
+    if (encoding_ != Encoding::Utf8 || text.utf8.empty()) {
+      PutKnownText(text);
+      return NewLine();
+    }
+    const std::size_t n = text.utf8.size();
+    char* p = Reserve(n + 2);
+    Copy(p, text.utf8.data(), n);
+    std::memcpy(p + n, line_end_, 2);
+    end_ = p + n + line_end_size_;
+    column_ = 1;
+  }
   void Bell() override {
     *Reserve(1) = static_cast<char>(control::kBell);
     ++end_;
@@ -224,7 +237,7 @@ class Stream final : public TextOutput {
   // An entry of printable ASCII characters and its line end, in one append.
   void PutEntryLine(std::string_view printable) {
     char* p = Reserve(printable.size() + 2);
-    std::memcpy(p, printable.data(), printable.size());
+    Copy(p, printable.data(), printable.size());
     std::memcpy(p + printable.size(), line_end_, 2);
     end_ = p + printable.size() + line_end_size_;
     column_ = 1;
@@ -255,10 +268,25 @@ class Stream final : public TextOutput {
   // The program's texts are a few dozen bytes each: copied in pieces of 16, the
   // last one overlapping, they cost less than a call of memcpy (3 % of a batch's
   // time, measured).
+  // A shorter one (a unit, an entry) in two overlapping pieces of 8, 4 or 1 bytes:
+  // memcpy of a length it learns only when called costs a call.
   static void Copy(char* to, const char* from, std::size_t n) {
-    if (n < 16) return static_cast<void>(std::memcpy(to, from, n));
+    if (n < 16) return CopyShort(to, from, n);
     for (std::size_t i = 0; i + 16 < n; i += 16) std::memcpy(to + i, from + i, 16);
     std::memcpy(to + n - 16, from + n - 16, 16);
+  }
+  static void CopyShort(char* to, const char* from, std::size_t n) {
+    if (n >= 8) {
+      std::memcpy(to, from, 8);
+      std::memcpy(to + n - 8, from + n - 8, 8);
+    } else if (n >= 4) {
+      std::memcpy(to, from, 4);
+      std::memcpy(to + n - 4, from + n - 4, 4);
+    } else if (n > 0) {
+      to[0] = from[0];
+      to[n / 2] = from[n / 2];
+      to[n - 1] = from[n - 1];
+    }
   }
   void Append(std::string_view bytes) {
     if (bytes.empty()) return;
