@@ -128,10 +128,9 @@ std::size_t FormatNumberTo(float value, char* out) {
     ++exp10;
   }
 
-  // 16 digits, a 17th digit of 5 or more rounding up: that carry reaches the first 8
-  // digits only through 8 nines.
-  const std::uint64_t tail = digits17 % 1'000'000'000;  // digits 9 to 17
-  const std::uint64_t digits8 = digits17 / 1'000'000'000 + (tail >= 999'999'995 ? 1 : 0);
+  // 16 digits, a 17th digit of 5 or more rounding up, then the first 8 of them:
+  // floor(floor((d + 5) / 10) / 10^8) is floor((d + 5) / 10^9), one step on the chain.
+  const std::uint64_t digits8 = (digits17 + 5) / 1'000'000'000;
 
   // 7 digits by the 8th alone, carrying through nines.
   std::uint32_t digits = static_cast<std::uint32_t>((digits8 + 5) / 10);
