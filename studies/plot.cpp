@@ -211,6 +211,11 @@ struct Chunk {
   std::array<Datum, 4> p{};
   std::uint8_t n = 0;           // p[0] the first, p[n - 1] the last
   std::uint8_t lo = 0, hi = 0;  // the lowest and the highest, the first of equal ones
+  // Not points but the place of the merged stretches of a column: that column's
+  // entry in CurvePoints::pools.
+  std::uint32_t pool = kNoPool;
+  static constexpr std::uint32_t kNoPool = UINT32_MAX;
+  bool points() const { return pool == kNoPool; }
 };
 
 Chunk Single(double column, Datum d) { return {column, {d}, 1, 0, 0}; }
@@ -244,7 +249,8 @@ using Chunks = std::vector<std::optional<Chunk>>;
 // one column and stretch; a break after a break is none.
 void Append(Chunks& order, const std::optional<Chunk>& next) {
   if (!next && !order.empty() && !order.back()) return;
-  if (!order.empty() && order.back() && next && order.back()->column == next->column) {
+  if (!order.empty() && order.back() && next && order.back()->column == next->column &&
+      order.back()->points()) {
     order.back() = Joined(*order.back(), *next);
   } else {
     order.push_back(next);
@@ -253,28 +259,129 @@ void Append(Chunks& order, const std::optional<Chunk>& next) {
 // The same before the first of chunks stored backwards: the first is the back.
 void Prepend(Chunks& reversed, const std::optional<Chunk>& before) {
   if (!reversed.empty() && !reversed.back() && !before) return;
-  if (!reversed.empty() && reversed.back() && before && reversed.back()->column == before->column) {
+  if (!reversed.empty() && reversed.back() && before && reversed.back()->column == before->column &&
+      reversed.back()->points()) {
     reversed.back() = Joined(*before, *reversed.back());
   } else {
     reversed.push_back(before);
   }
 }
 
+// A stretch that lies wholly inside one pixel column, or several such merged, by
+// the extent of their values (in the units of the vertical axis: logarithms on a
+// logarithmic one). Lone points and lines are kept apart: they are drawn in
+// widths of their own.
+struct Piece {
+  double lo = 0, hi = 0;      // the extent of the values
+  double x_lo = 0, x_hi = 0;  // of the points' x
+  bool dot = false;           // lone points
+  std::uint8_t slot = 0;      // which quarter of the column: pieces of one merge
+  std::uint32_t stretches = 0;
+  Chunk one;  // the stretch itself while it is alone
+};
+
+// Where a value lies across the picture, in pixels.
+double PixelX(const Axis& x, double v) { return kLeft + x.At(v) * (kRight - kLeft); }
+
+// Merged pieces are drawn at their points' place across the column, to a quarter
+// of a pixel: so they cover what the pieces do, not the column's whole width.
+constexpr int kSlots = 4;
+
+Piece PieceOf(const Chunk& c, const Axis& x, bool log_y) {
+  auto at = [log_y](float v) { return log_y ? std::log10(static_cast<double>(v)) : static_cast<double>(v); };
+  Piece piece{at(c.p[c.lo].v), at(c.p[c.hi].v), c.p[0].x, c.p[0].x, c.n == 1, 0, 1, c};
+  for (std::uint8_t i = 1; i < c.n; ++i) {
+    piece.x_lo = std::min(piece.x_lo, c.p[i].x), piece.x_hi = std::max(piece.x_hi, c.p[i].x);
+  }
+  const double across = (PixelX(x, piece.x_lo) + PixelX(x, piece.x_hi)) / 2 - c.column;
+  piece.slot = static_cast<std::uint8_t>(std::clamp(static_cast<int>(across * kSlots), 0, kSlots - 1));
+  return piece;
+}
+
+// Pieces merge when their extents lie no further apart than these, in pixels: a
+// lone point's disc (5 px across) covers the space between two centres 1 px
+// apart, and half a pixel at the end of a 2 px line is within its antialiasing.
+constexpr double kDotJoin = 1.0, kLineJoin = 0.5;
+constexpr double kDotWidth = 5;
+
+// Adds `piece` to `pieces`, merged with those of its kind that lie within `dots`
+// of it (for lines in proportion), and those with each other.
+void Merge(std::vector<Piece>& pieces, Piece piece, double dots) {
+  const double within = piece.dot ? dots : dots * kLineJoin / kDotJoin;
+  for (auto it = pieces.begin(); it != pieces.end();) {
+    if (it->dot == piece.dot && it->slot == piece.slot && it->lo - piece.hi <= within &&
+        piece.lo - it->hi <= within) {
+      piece.lo = std::min(piece.lo, it->lo), piece.hi = std::max(piece.hi, it->hi);
+      piece.x_lo = std::min(piece.x_lo, it->x_lo), piece.x_hi = std::max(piece.x_hi, it->x_hi);
+      piece.stretches += it->stretches;
+      pieces.erase(it);
+      it = pieces.begin();  // the wider piece may reach others now
+    } else {
+      ++it;
+    }
+  }
+  pieces.push_back(piece);
+}
+
+// The stretches wholly inside one pixel column, once there are two of them; they
+// are drawn where the first of them stood, at `at` in the curve's chunks.
+struct Pool {
+  double column = 0;
+  std::size_t at = 0;
+  std::vector<Piece> pieces;  // none while the stretch at `at` is the only one
+};
+
 // One result of one family: its stretches reduced, and the ends of its values.
 struct CurvePoints {
   // In the order drawn; while points come against the order of x, backwards, each
   // run of equal x gathered first in `group`, in its own order.
   Chunks chunks, group;
-  bool has = false;       // a value somewhere (drawn or not)
-  double lo = 0, hi = 0;  // the least and greatest of them
+  std::vector<Pool> pools;  // in the order of their columns
+  bool has = false;         // a value somewhere (drawn or not)
+  double lo = 0, hi = 0;    // the least and greatest of them
   void Count(double v) {
     lo = has ? std::min(lo, v) : v;
     hi = has ? std::max(hi, v) : v;
     has = true;
   }
-  void EndGroup() {
-    for (auto it = group.rbegin(); it != group.rend(); ++it) Prepend(chunks, *it);
+  // Adds `next` to the chunks, in the order of x or against it. A stretch that
+  // proves to lie wholly inside a column where another one does goes to that
+  // column's pool, merged there with those within `dots` of it.
+  void Add(const std::optional<Chunk>& next, bool backwards, double dots, const Axis& x, bool log_y) {
+    // A break after a stretch of one chunk that came after a break, or at the
+    // curve's end: the stretch lies inside its column.
+    const std::size_t n = chunks.size();
+    if (dots >= 0 && !next && n > 0 && chunks.back() && chunks.back()->points() &&
+        (n == 1 || !chunks[n - 2])) {
+      const Chunk inner = *chunks.back();
+      if (pools.empty() || pools.back().column != inner.column) {
+        pools.push_back({inner.column, n - 1, {}});
+      } else {
+        Pool& pool = pools.back();
+        if (pool.pieces.empty()) {
+          pool.pieces.push_back(PieceOf(*chunks[pool.at], x, log_y));
+          chunks[pool.at]->pool = static_cast<std::uint32_t>(pools.size() - 1);
+        }
+        Merge(pool.pieces, PieceOf(inner, x, log_y), dots);
+        chunks.pop_back();  // a break is the last now: the new break is none
+      }
+    }
+    if (backwards) {
+      Prepend(chunks, next);
+    } else {
+      Append(chunks, next);
+    }
+  }
+  void EndGroup(double dots, const Axis& x, bool log_y) {
+    for (auto it = group.rbegin(); it != group.rend(); ++it) Add(*it, true, dots, x, log_y);
     group.clear();
+  }
+  // How far apart (in the units of `Piece`) two dots may lie to merge: the axis
+  // to come spans at least the values so far, so a pixel is at most this much.
+  double Dots(bool log_y) const {
+    if (!has) return 0;
+    const double span = log_y ? std::log10(hi) - std::log10(lo) : std::max(hi, 0.0) - std::min(lo, 0.0);
+    return kDotJoin * span / (kBottom - kTop);
   }
 };
 
@@ -318,6 +425,7 @@ class KeptPoints {
 struct PlotPoints::State {
   std::optional<KeptPoints> all;  // every point, without a range
   bool log_x = false, log_y = false, whole_x = false;
+  bool merge = true;  // stretches inside a pixel column merged
   XRange range;
   Axis x;                                            // for the pixel columns
   bool falling = false;                              // each family's points come in falling x
@@ -326,16 +434,17 @@ struct PlotPoints::State {
   bool any_fault = false;
   std::map<long, double> fault_x;  // per pixel column the least x of a fault: its cross
 
-  double Column(double v) const { return std::floor(kLeft + x.At(v) * (kRight - kLeft)); }
+  double Column(double v) const { return std::floor(PixelX(x, v)); }
   CurvePoints* Find(std::size_t family, std::size_t value) const {
     const std::size_t i = family * kMaxCurves + value;
     return i < curves.size() ? curves[i].get() : nullptr;
   }
   void EndGroups(std::size_t family) {
     for (std::size_t c = 0; c < kMaxCurves; ++c) {
-      if (CurvePoints* curve = Find(family, c)) curve->EndGroup();
+      if (CurvePoints* curve = Find(family, c)) curve->EndGroup(Dots(*curve), x, log_y);
     }
   }
+  double Dots(const CurvePoints& curve) const { return merge ? curve.Dots(log_y) : -1; }
   CurvePoints& Make(std::size_t family, std::size_t value) {
     const std::size_t i = family * kMaxCurves + value;
     if (i >= curves.size()) curves.resize(i + 1);
@@ -350,6 +459,7 @@ PlotPoints::PlotPoints(const PlotText& axes, std::optional<XRange> range, bool f
   state_->log_x = axes.log_x;
   state_->log_y = axes.log_y;
   state_->whole_x = axes.whole_x;
+  state_->merge = axes.merge_columns;
   if (!range) {
     std::size_t values = 0;
     for (const PlotCurve& c : axes.curves) values = std::max(values, std::min(c.value + 1, kMaxCurves));
@@ -389,9 +499,12 @@ void PlotPoints::Add(const PlotPoint& p) {
     if (shows_y) s.Make(p.family, c).Count(*v);
     const bool drawn = shows_y && !p.fault && shows_x;
     CurvePoints* curve = drawn ? &s.Make(p.family, c) : s.Find(p.family, c);
-    if (curve) {
-      Append(s.falling ? curve->group : curve->chunks,
-             drawn ? std::optional<Chunk>(Single(column, {p.x, *v})) : std::nullopt);
+    if (!curve) continue;
+    const std::optional<Chunk> next = drawn ? std::optional<Chunk>(Single(column, {p.x, *v})) : std::nullopt;
+    if (s.falling) {
+      Append(curve->group, next);
+    } else {
+      curve->Add(next, false, s.Dots(*curve), s.x, s.log_y);
     }
   }
 }
@@ -469,6 +582,34 @@ void AddAxes(std::string& svg, const PlotText& text, const Frame& f) {
          ") rotate(-90)\" text-anchor=\"middle\" font-size=\"14\">" + Escape(text.y_label) + "</text>\n";
 }
 
+// The pieces of a column as drawn: in pixels (lo the top, hi the bottom), merged
+// where they lie within a pixel (dots) or half of one (lines) of each other;
+// dots first, then lines, each by its quarter of the column, from the top.
+std::vector<Piece> Drawn(std::vector<Piece> pieces, const Frame& f) {
+  for (Piece& p : pieces) {
+    const double top = f.py(f.y.log ? std::pow(10.0, p.hi) : p.hi);
+    const double bottom = f.py(f.y.log ? std::pow(10.0, p.lo) : p.lo);
+    p.lo = top, p.hi = bottom;
+    p.x_lo = f.px(p.x_lo), p.x_hi = f.px(p.x_hi);
+  }
+  std::sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) {
+    return a.dot != b.dot ? a.dot : a.slot != b.slot ? a.slot < b.slot : a.lo < b.lo;
+  });
+  std::vector<Piece> drawn;
+  for (const Piece& p : pieces) {
+    if (!drawn.empty() && drawn.back().dot == p.dot && drawn.back().slot == p.slot &&
+        p.lo - drawn.back().hi <= (p.dot ? kDotJoin : kLineJoin)) {
+      Piece& d = drawn.back();
+      d.hi = std::max(d.hi, p.hi);
+      d.x_lo = std::min(d.x_lo, p.x_lo), d.x_hi = std::max(d.x_hi, p.x_hi);
+      d.stretches += p.stretches;
+    } else {
+      drawn.push_back(p);
+    }
+  }
+  return drawn;
+}
+
 // One curve: a polyline for each stretch, a dot for a lone point.
 void AddCurve(std::string& svg, const CurvePoints* points, const PlotCurve& curve, const Frame& f) {
   const Style style = StyleOf(curve);
@@ -488,19 +629,47 @@ void AddCurve(std::string& svg, const CurvePoints* points, const PlotCurve& curv
     run.clear();
     run_points = 0;
   };
+  auto add = [&](const Chunk& chunk) {
+    for (std::uint8_t i = 0; i < chunk.n; ++i) {
+      last = chunk.p[i];
+      if (run_points++ > 0) run += ' ';
+      run += Num(f.px(last.x)) + "," + Num(f.py(last.v));
+    }
+  };
+  std::string dots, lines;  // the merged pieces, drawn last
   static const Chunks kNone;
   for (const std::optional<Chunk>& chunk : points ? points->chunks : kNone) {
     if (!chunk) {
       end_run();
-      continue;
-    }
-    for (std::uint8_t i = 0; i < chunk->n; ++i) {
-      last = chunk->p[i];
-      if (run_points++ > 0) run += ' ';
-      run += Num(f.px(last.x)) + "," + Num(f.py(last.v));
+    } else if (chunk->points()) {
+      add(*chunk);
+    } else {
+      end_run();
+      std::string dot_bands, line_bands;
+      for (const Piece& piece : Drawn(points->pools[chunk->pool].pieces, f)) {
+        if (piece.stretches == 1 && !piece.dot) {
+          add(piece.one);  // a line alone keeps its dashes
+          end_run();
+          continue;
+        }
+        // The band the pieces cover, as wide as a dot or a line, solid as the
+        // many overlapping are; a dot alone is a band of no length.
+        std::string& path = piece.dot ? dot_bands : line_bands;
+        path += (path.empty() ? "M" : " M") + Num((piece.x_lo + piece.x_hi) / 2) + " " + Num(piece.lo) + "V" +
+                Num(piece.hi);
+      }
+      // A path for each column: one long path takes a renderer long.
+      if (!dot_bands.empty()) dots += "<path d=\"" + dot_bands + "\"/>\n";
+      if (!line_bands.empty()) lines += "<path d=\"" + line_bands + "\"/>\n";
     }
   }
   end_run();
+  const std::string solid = *style.dash ? " stroke-dasharray=\"none\"" : "";
+  if (!dots.empty()) {
+    svg += "<g stroke-width=\"" + Num(kDotWidth) + "\" stroke-linecap=\"round\"" + solid + ">\n" + dots +
+           "</g>\n";
+  }
+  if (!lines.empty()) svg += "<g" + solid + ">\n" + lines + "</g>\n";
   svg += "</g>\n";
 }
 
@@ -581,10 +750,11 @@ std::string PlotPoints::Render(const PlotText& text) && {
     return std::move(reduced).Render(text);
   }
   for (const auto& curve : s.curves) {
-    if (curve && s.falling) {
-      curve->EndGroup();
-      std::reverse(curve->chunks.begin(), curve->chunks.end());
-    }
+    if (!curve) continue;
+    // The curve's other end is a break too.
+    if (s.falling) curve->EndGroup(s.Dots(*curve), s.x, s.log_y);
+    curve->Add(std::nullopt, s.falling, s.Dots(*curve), s.x, s.log_y);
+    if (s.falling) std::reverse(curve->chunks.begin(), curve->chunks.end());
   }
   const CurvesOf points_of = [&s](const PlotCurve& c) -> const CurvePoints* {
     return s.Find(c.family, c.value);

@@ -42,6 +42,9 @@ struct PlotText {
   std::string limit_legend;
   bool log_x = false, log_y = false;  // logarithmic axes: values not above 0 are not drawn
   bool whole_x = false;               // the horizontal axis counts (row numbers): whole ticks
+  // The stretches of a curve that lie wholly inside one pixel column drawn as the
+  // few bands they cover (off: each as it is, for comparison).
+  bool merge_columns = true;
   // Rows with no number for the horizontal axis: one cross beside the axis and
   // their count in the legend.
   std::size_t without_x = 0;
@@ -77,14 +80,17 @@ struct XRange {
 
 // The points of a plot, reduced as they come to what the picture can show: per
 // pixel column of each unbroken stretch of a curve the first, lowest, highest and
-// last point, which keeps the drawn shape exact. That needs the horizontal axis
-// before the first point (`range`: that of all the points to come) and each
-// family's points in the order of x, or each family's in the order against it
-// (`falling`); memory is then that of the picture, however many points come.
+// last point, which keeps the drawn shape exact; the stretches that lie wholly
+// inside one column (a curve broken at almost every row) merge into the few bands
+// of pixels they cover, so that they too are bounded by the picture. That needs
+// the horizontal axis before the first point (`range`: that of all the points to
+// come) and each family's points in the order of x, or each family's in the
+// order against it (`falling`); memory is then that of the picture, however many
+// points come.
 // Without a range every point is kept until drawn, in any order.
 class PlotPoints {
  public:
-  // Of `axes` only the kinds of scale count (log_x, log_y, whole_x).
+  // Of `axes` only the kinds of scale count (log_x, log_y, whole_x) and merge_columns.
   PlotPoints(const PlotText& axes, std::optional<XRange> range, bool falling = false);
   PlotPoints(PlotPoints&&) noexcept;
   PlotPoints& operator=(PlotPoints&&) noexcept;

@@ -4,8 +4,10 @@
 
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -222,6 +224,128 @@ TEST_F(PlotFile, PointsFollowXAndEscapedText) {
     pos = pts.find(' ', pos);
     if (pos == std::string::npos) break;
     ++pos;
+  }
+}
+
+// The pixels of a PNG as rsvg-convert writes it (8-bit RGB or RGBA), row by row;
+// empty when it is not such a file.
+struct Pixels {
+  std::uint32_t width = 0, height = 0, channels = 0;
+  std::vector<std::uint8_t> rgb;  // width × height × channels
+};
+Pixels ReadPng(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto u32 = [&file](std::size_t at) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(file[at])) << 24 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(file[at + 1])) << 16 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(file[at + 2])) << 8 |
+           static_cast<unsigned char>(file[at + 3]);
+  };
+  Pixels px;
+  std::string packed;
+  for (std::size_t at = 8; at + 12 <= file.size();) {
+    const std::uint32_t length = u32(at);
+    const std::string type = file.substr(at + 4, 4);
+    if (type == "IHDR") {
+      px.width = u32(at + 8), px.height = u32(at + 12);
+      const int colour = file[at + 17];
+      if (file[at + 16] != 8 || (colour != 2 && colour != 6)) return {};
+      px.channels = colour == 6 ? 4 : 3;
+    } else if (type == "IDAT") {
+      packed += file.substr(at + 8, length);
+    }
+    at += 12 + length;
+  }
+  const std::size_t stride = std::size_t{px.width} * px.channels;
+  std::vector<std::uint8_t> raw((stride + 1) * px.height);
+  uLongf size = raw.size();
+  if (px.channels == 0 ||
+      uncompress(raw.data(), &size, reinterpret_cast<const Bytef*>(packed.data()), packed.size()) != Z_OK ||
+      size != raw.size())
+    return {};
+  px.rgb.assign(stride * px.height, 0);
+  for (std::size_t y = 0; y < px.height; ++y) {
+    const std::uint8_t filter = raw[y * (stride + 1)];
+    const std::uint8_t* line = &raw[y * (stride + 1) + 1];
+    std::uint8_t* out = &px.rgb[y * stride];
+    const std::uint8_t* up = y > 0 ? out - stride : nullptr;
+    for (std::size_t i = 0; i < stride; ++i) {
+      const int a = i >= px.channels ? out[i - px.channels] : 0, b = up ? up[i] : 0,
+                c = up && i >= px.channels ? up[i - px.channels] : 0;
+      int predicted = 0;
+      switch (filter) {
+        case 1: predicted = a; break;
+        case 2: predicted = b; break;
+        case 3: predicted = (a + b) / 2; break;
+        case 4: {
+          const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+          predicted = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+          break;
+        }
+      }
+      out[i] = static_cast<std::uint8_t>(line[i] + predicted);
+    }
+  }
+  return px;
+}
+
+// A table of sections along a line: x a post rising down the rows, the voltage
+// jumping from row to row, U1 and U2 only where U reaches 250: in almost every
+// row the two break, into thousands of stretches of a point or two in each pixel
+// column, which the picture draws as the few bands they cover.
+TEST_F(PlotFile, StretchesInsideAColumnMergedLookTheSame) {
+  std::vector<PlotPoint> points;
+  for (int i = 0; i < 200000; ++i) {
+    PlotPoint p;
+    p.x = i;
+    const float a = static_cast<float>(10 + (i * 7) % 990), r = static_cast<float>(5 + (i % 4) * 5);
+    const float u = 40.0f * r * 1000.0f / (a + 100.0f) * (1.0f + 0.1f * static_cast<float>(i % 3));
+    p.values[0] = u;
+    if (u >= 250) p.values[1] = u * 0.6f, p.values[2] = u * 0.25f;
+    points.push_back(p);
+  }
+  struct Case {
+    const char* what;
+    bool dashed;  // U1 and U2 as the program draws them; else solid
+    bool log_y;
+  };
+  const Case cases[] = {{"solid", false, false}, {"logarithmic", false, true}, {"dashed", true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlotText text = kText;
+    text.log_y = c.log_y;
+    text.whole_x = true;
+    if (!c.dashed) {
+      for (PlotCurve& curve : text.curves) curve.dash = 0;
+    }
+    const std::string merged = RenderPlot(points, text);
+    text.merge_columns = false;
+    const std::string each = RenderPlot(points, text);
+    EXPECT_LT(merged.size(), 600u * 1024);
+    EXPECT_GT(each.size(), 3 * merged.size());
+    std::ofstream(dir_ + "/merged.svg") << merged;
+    std::ofstream(dir_ + "/each.svg") << each;
+    ASSERT_EQ(Shell("cd '" + dir_ +
+                    "' && rsvg-convert -o merged.png merged.svg && rsvg-convert -o each.png each.svg 2>&1")
+                  .status,
+              0);
+    const Pixels a = ReadPng(dir_ + "/merged.png"), b = ReadPng(dir_ + "/each.png");
+    ASSERT_EQ(a.rgb.size(), b.rgb.size());
+    ASSERT_GT(a.rgb.size(), 0u);
+    // Pixels whose colour differs by more than antialiasing's shades, and the
+    // pixels of the curves' area.
+    std::size_t differ = 0, painted = 0;
+    for (std::size_t i = 0; i < a.rgb.size(); i += a.channels) {
+      int most = 0;
+      for (std::size_t k = 0; k < 3; ++k) most = std::max(most, std::abs(a.rgb[i + k] - b.rgb[i + k]));
+      differ += most > 64;
+      painted += b.rgb[i] != 255 || b.rgb[i + 1] != 255 || b.rgb[i + 2] != 255;
+    }
+    // Merged by the pixels the pieces cover, to a quarter of a pixel across:
+    // what differs is antialiasing at the bands' ends. Only the bands of dashed
+    // lines are solid where the dashes of a few left gaps.
+    EXPECT_LT(differ, painted / (c.dashed ? 50 : 250)) << painted;
   }
 }
 
