@@ -1545,4 +1545,64 @@ TEST(StudyStreams, AMillionRowsInFlatMemory) {
   std::filesystem::remove_all(dir);
 }
 
+// A table of sections along a line: the posts rise, the width and the length vary
+// from row to row, and U1 and U2, which exist only where U reaches 250, break at
+// almost every row. Their thousands of short stretches in each pixel column are
+// drawn as the few bands they cover: memory, the file and its rendering are those
+// of the picture. From standard input every point is kept until the axis is known.
+TEST(StudyStreams, CurvesBrokenAtEveryRowAreThePicturesSize) {
+#ifdef CALC_SANITIZED_BUILD
+  constexpr int kRows = 50000;
+#else
+  constexpr int kRows = 200000;
+#endif
+  char dir[] = "/tmp/studies_sections.XXXXXX";
+  ASSERT_TRUE(mkdtemp(dir));
+  const std::string path = std::string(dir) + "/sections.csv", svg = std::string(dir) + "/sections.svg";
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(write(fd, "km;back;S;R;L;N;P;A\n", 20), 20);
+  std::string block;
+  block.reserve(40 * 1000);
+  for (int b = 0; b < kRows / 1000; ++b) {
+    block.clear();
+    for (int i = 1000 * b; i < 1000 * (b + 1); ++i) {
+      char row[64];
+      block.append(row, std::snprintf(row, sizeof row, "%d;%d;0,01;%d;25;5;2;%d\n", i, kRows - i,
+                                      5 + (i % 4) * 5, 10 + (i * 7) % 990));
+    }
+    ASSERT_EQ(write(fd, block.data(), block.size()), static_cast<ssize_t>(block.size()));
+  }
+  close(fd);
+  const long plain = PeakKiB({LOADCALC_PATH, "--table", path});
+  EXPECT_GT(plain, 0);
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    bool kept;  // every point kept: only the picture is bounded
+  };
+  const Case runs[] = {
+      {"against the posts", {LOADCALC_PATH, "--table", path, "--plot", svg, "--plot-x", "km"}, false},
+      {"against falling posts", {LOADCALC_PATH, "--table", path, "--plot", svg, "--plot-x", "back"}, false},
+      {"from standard input",
+       {"/bin/sh", "-c", std::string(LOADCALC_PATH) + " --table - --plot-x km --plot " + svg + " < " + path},
+       true},
+  };
+  for (const Case& c : runs) {
+    SCOPED_TRACE(c.what);
+    const long peak = PeakKiB(c.args);
+    EXPECT_GT(peak, 0);
+    if (!c.kept) {
+      EXPECT_LT(peak, plain + 8 * 1024) << "peak resident set in KiB, without the plot " << plain;
+    }
+    ASSERT_TRUE(std::filesystem::exists(svg));
+    EXPECT_LT(std::filesystem::file_size(svg), 600u * 1024);
+    EXPECT_EQ(
+        Shell("rsvg-convert -o '" + std::string(dir) + "/sections.png' '" + svg + "' 2>&1 && echo rendered"),
+        "rendered");
+    std::filesystem::remove(svg);
+  }
+  std::filesystem::remove_all(dir);
+}
+
 }  // namespace
