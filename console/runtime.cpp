@@ -71,25 +71,19 @@ Console::Console(Parts parts)
 
 // ---- Output --------------------------------------------------------------
 
-void Console::PrintNumber(float value) {
+void Console::MoveNumberItem(char* item, std::size_t length) {
+  Stream& out = *stream_;
+  char moved[kMaxNumberText + 1];
+  std::memcpy(moved, item, length);
+  out.NewLine();
+  item = out.Room(length);
+  std::memcpy(item, moved, length);
+  out.TakeAscii(length);
+  FlushIfLarge();
+}
+
+void Console::PrintNumberElsewhere(float value) {
   if (discarding_) return;
-  if (stream_) {
-    // Formed where it goes, and moved past a line end when it does not fit.
-    Stream& out = *stream_;
-    char* item = out.Room(kMaxNumberText + 1);
-    std::size_t length = FormatNumberTo(value, item);
-    item[length++] = ' ';
-    if (StartsNewLine(out.column(), Stream::kWidth, length)) {
-      char moved[kMaxNumberText + 1];
-      std::memcpy(moved, item, length);
-      out.NewLine();
-      item = out.Room(length);
-      std::memcpy(item, moved, length);
-    }
-    out.TakeAscii(length);
-    FlushIfLarge();
-    return;
-  }
   char item[kMaxNumberText + 1];
   std::size_t length = FormatNumberTo(value, item);
   item[length++] = ' ';

@@ -20,6 +20,7 @@
 #include "errors.h"
 #include "keys.h"
 #include "line_editor.h"
+#include "number_format.h"
 #include "platform.h"
 #include "screen.h"
 
@@ -250,6 +251,10 @@ class Console {
   // A cursor style answer that came late among the keys: the style to give back.
   void TakeLateCursorStyle();
   void Fit(std::size_t length);
+  // A number item formed at the stream's end that does not fit on the line: moved
+  // past a line end. And a number for the screen or nowhere.
+  void MoveNumberItem(char* item, std::size_t length);
+  void PrintNumberElsewhere(float value);
   static constexpr std::size_t kLargeOutput = 1 << 16;
   void FlushLarge();
   [[noreturn]] void End(const RunEnd& end);
@@ -313,6 +318,19 @@ inline void Console::PrintTextLine(const Text& text) {
   }
   PrintText(text);
   NewLine();
+}
+
+inline void Console::PrintNumber(float value) {
+  if (!stream_) return PrintNumberElsewhere(value);
+  // Formed where it goes, and moved past a line end when it does not fit.
+  Stream& out = *stream_;
+  char* item = out.Room(kMaxNumberText + 1);
+  std::size_t length = FormatNumberTo(value, item);
+  item[length++] = ' ';
+  if (StartsNewLine(out.column(), Stream::kWidth, length)) [[unlikely]]
+    return MoveNumberItem(item, length);
+  out.TakeAscii(length);
+  FlushIfLarge();
 }
 
 inline void Console::PrintNumberLine(float value) {
