@@ -82,6 +82,12 @@ void Console::MoveNumberItem(char* item, std::size_t length) {
   FlushIfLarge();
 }
 
+void Console::PrintTextElsewhere(const Text& text) {
+  if (text.cp866.empty() || discarding_) return;
+  Fit(text.cp866.size());
+  output_->PutKnownText(text);
+}
+
 void Console::PrintNumberElsewhere(float value) {
   if (discarding_) return;
   char item[kMaxNumberText + 1];

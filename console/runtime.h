@@ -255,6 +255,7 @@ class Console {
   // past a line end. And a number for the screen or nowhere.
   void MoveNumberItem(char* item, std::size_t length);
   void PrintNumberElsewhere(float value);
+  void PrintTextElsewhere(const Text& text);
   static constexpr std::size_t kLargeOutput = 1 << 16;
   void FlushLarge();
   [[noreturn]] void End(const RunEnd& end);
@@ -305,9 +306,11 @@ inline void Console::Fit(std::size_t length) {
 }
 
 inline void Console::PrintText(const Text& text) {
-  if (text.cp866.empty() || discarding_) return;
-  Fit(text.cp866.size());
-  OnOutput([&text](auto& out) { out.PutKnownText(text); });
+  if (!stream_) return PrintTextElsewhere(text);
+  if (text.cp866.empty()) return;
+  Stream& out = *stream_;
+  if (StartsNewLine(out.column(), Stream::kWidth, text.cp866.size())) out.NewLine();
+  out.PutKnownText(text);
 }
 
 inline void Console::PrintTextLine(const Text& text) {
