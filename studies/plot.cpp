@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <functional>
 #include <iterator>
 #include <map>
@@ -420,10 +422,82 @@ class KeptPoints {
   std::vector<std::uint16_t> family_;  // with the fault in the top bit
 };
 
+// Every point of a plot until it is drawn, in an unnamed temporary file that the
+// system removes however the program ends, packed as KeptPoints packs them. Of
+// the points only the ends of x and whether each family's x grow or fall are
+// kept in memory: when they only grow or only fall, the points are read back in
+// their order and reduced as they come.
+class SpilledPoints {
+ public:
+  explicit SpilledPoints(std::size_t values) : values_(values), file_(std::tmpfile()) {}
+  SpilledPoints(const SpilledPoints&) = delete;
+  SpilledPoints& operator=(const SpilledPoints&) = delete;
+  ~SpilledPoints() {
+    if (file_) std::fclose(file_);
+  }
+  bool open() const { return file_ != nullptr; }
+  // False when the file takes no more: the points so far are still there to read.
+  bool Add(const PlotPoint& p, bool log_x) {
+    unsigned char record[kMaxRecord];
+    std::memcpy(record, &p.x, sizeof p.x);
+    std::uint8_t has = 0;
+    for (std::size_t c = 0; c < values_; ++c) {
+      if (p.values[c]) has |= static_cast<std::uint8_t>(1u << c);
+      const float v = p.values[c].value_or(0.0f);
+      std::memcpy(record + 11 + 4 * c, &v, 4);
+    }
+    const auto family = static_cast<std::uint16_t>((p.family & 0x7FFF) | (p.fault ? 0x8000 : 0));
+    record[8] = has;
+    std::memcpy(record + 9, &family, 2);
+    if (std::fwrite(record, Size(), 1, file_) != 1) return false;
+    ++count_;
+    range.Add(p.x, log_x);
+    if (p.family >= last_x_.size()) last_x_.resize(p.family + 1);
+    std::optional<double>& last = last_x_[p.family];
+    rises |= last && p.x > *last;
+    falls |= last && p.x < *last;
+    last = p.x;
+    return true;
+  }
+  // Each point from the first, while `to` takes them; false when the file fails.
+  template <typename To>
+  bool Read(To to) {
+    if (std::fflush(file_) != 0 || std::fseek(file_, 0, SEEK_SET) != 0) return false;
+    unsigned char record[kMaxRecord];
+    for (std::size_t i = 0; i < count_; ++i) {
+      if (std::fread(record, Size(), 1, file_) != 1) return false;
+      PlotPoint p;
+      std::memcpy(&p.x, record, sizeof p.x);
+      std::uint16_t family = 0;
+      std::memcpy(&family, record + 9, 2);
+      for (std::size_t c = 0; c < values_; ++c) {
+        float v = 0;
+        std::memcpy(&v, record + 11 + 4 * c, 4);
+        if (record[8] & (1u << c)) p.values[c] = v;
+      }
+      p.family = family & 0x7FFF;
+      p.fault = (family & 0x8000) != 0;
+      to(p);
+    }
+    return true;
+  }
+  XRange range;
+  bool rises = false, falls = false;
+
+ private:
+  static constexpr std::size_t kMaxRecord = 11 + 4 * kMaxCurves;
+  std::size_t Size() const { return 11 + 4 * values_; }
+  std::size_t values_;
+  std::FILE* file_;
+  std::size_t count_ = 0;
+  std::vector<std::optional<double>> last_x_;  // of each family
+};
+
 }  // namespace
 
 struct PlotPoints::State {
-  std::optional<KeptPoints> all;  // every point, without a range
+  std::optional<KeptPoints> all;         // every point, without a range, in memory
+  std::unique_ptr<SpilledPoints> spill;  // or in a temporary file
   bool log_x = false, log_y = false, whole_x = false;
   bool merge = true;  // stretches inside a pixel column merged
   XRange range;
@@ -464,6 +538,8 @@ PlotPoints::PlotPoints(const PlotText& axes, std::optional<XRange> range, bool f
     std::size_t values = 0;
     for (const PlotCurve& c : axes.curves) values = std::max(values, std::min(c.value + 1, kMaxCurves));
     state_->all.emplace(values);
+    state_->spill = std::make_unique<SpilledPoints>(values);
+    if (!state_->spill->open()) state_->spill.reset();
     return;
   }
   state_->range = *range;
@@ -475,6 +551,13 @@ PlotPoints::~PlotPoints() = default;
 
 void PlotPoints::Add(const PlotPoint& p) {
   State& s = *state_;
+  if (s.spill && !s.spill->Add(p, s.log_x)) {
+    // The file is full: the points so far and the rest in memory.
+    s.spill->Read([&s](const PlotPoint& kept) { s.all->Add(kept); });
+    s.spill.reset();
+  } else if (s.spill) {
+    return;
+  }
   if (s.all) {
     s.all->Add(p);
     return;
@@ -735,6 +818,20 @@ void AddLegend(std::string& svg, const PlotText& text, const Frame& f) {
 
 std::string PlotPoints::Render(const PlotText& text) && {
   State& s = *state_;
+  if (s.spill) {
+    if (!(s.spill->rises && s.spill->falls)) {
+      // In the order of x, or against it: reduced as read back.
+      PlotPoints reduced(text, s.spill->range, s.spill->falls);
+      if (s.spill->Read([&reduced](const PlotPoint& p) { reduced.Add(p); })) {
+        s.spill.reset();
+        return std::move(reduced).Render(text);
+      }
+    } else if (s.spill->Read([&s](const PlotPoint& p) { s.all->Add(p); })) {
+      s.spill.reset();
+    }
+    // A file that cannot be read back: the points in memory are all there are.
+    s.spill.reset();
+  }
   if (s.all) {
     // In the order of x, rows of equal x in their own order.
     const std::vector<double>& x = s.all->x();

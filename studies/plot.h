@@ -87,7 +87,9 @@ struct XRange {
 // come) and each family's points in the order of x, or each family's in the
 // order against it (`falling`); memory is then that of the picture, however many
 // points come.
-// Without a range every point is kept until drawn, in any order.
+// Without a range every point is kept until drawn, in any order: in a temporary
+// file, read back in its order and reduced when each family's x only grow or
+// only fall, else (or without such a file) in memory, about 30 bytes a point.
 class PlotPoints {
  public:
   // Of `axes` only the kinds of scale count (log_x, log_y, whole_x) and merge_columns.

@@ -1549,7 +1549,8 @@ TEST(StudyStreams, AMillionRowsInFlatMemory) {
 // from row to row, and U1 and U2, which exist only where U reaches 250, break at
 // almost every row. Their thousands of short stretches in each pixel column are
 // drawn as the few bands they cover: memory, the file and its rendering are those
-// of the picture. From standard input every point is kept until the axis is known.
+// of the picture. From standard input the points wait in a temporary file until
+// the axis is known, and the picture is the same.
 TEST(StudyStreams, CurvesBrokenAtEveryRowAreThePicturesSize) {
 #ifdef CALC_SANITIZED_BUILD
   constexpr int kRows = 50000;
@@ -1579,27 +1580,37 @@ TEST(StudyStreams, CurvesBrokenAtEveryRowAreThePicturesSize) {
   struct Case {
     const char* what;
     std::vector<std::string> args;
-    bool kept;  // every point kept: only the picture is bounded
   };
   const Case runs[] = {
-      {"against the posts", {LOADCALC_PATH, "--table", path, "--plot", svg, "--plot-x", "km"}, false},
-      {"against falling posts", {LOADCALC_PATH, "--table", path, "--plot", svg, "--plot-x", "back"}, false},
+      {"against the posts", {LOADCALC_PATH, "--table", path, "--plot", svg, "--plot-x", "km"}},
+      {"against falling posts", {LOADCALC_PATH, "--table", path, "--plot", svg, "--plot-x", "back"}},
       {"from standard input",
-       {"/bin/sh", "-c", std::string(LOADCALC_PATH) + " --table - --plot-x km --plot " + svg + " < " + path},
-       true},
+       {"/bin/sh", "-c", std::string(LOADCALC_PATH) + " --table - --plot-x km --plot " + svg + " < " + path}},
   };
+  // The picture without its subtitle, which names the table.
+  auto drawn = [&svg] {
+    std::ifstream in(svg);
+    std::string all, line;
+    while (std::getline(in, line)) {
+      if (line.find("id=\"subtitle\"") == std::string::npos) all += line + '\n';
+    }
+    return all;
+  };
+  std::string from_file;
   for (const Case& c : runs) {
     SCOPED_TRACE(c.what);
     const long peak = PeakKiB(c.args);
     EXPECT_GT(peak, 0);
-    if (!c.kept) {
-      EXPECT_LT(peak, plain + 8 * 1024) << "peak resident set in KiB, without the plot " << plain;
-    }
+    EXPECT_LT(peak, plain + 6 * 1024) << "peak resident set in KiB, without the plot " << plain;
     ASSERT_TRUE(std::filesystem::exists(svg));
     EXPECT_LT(std::filesystem::file_size(svg), 600u * 1024);
     EXPECT_EQ(
         Shell("rsvg-convert -o '" + std::string(dir) + "/sections.png' '" + svg + "' 2>&1 && echo rendered"),
         "rendered");
+    if (c.args.size() == 7 && c.args[6] == "km") from_file = drawn();
+    if (c.args[0] == "/bin/sh") {
+      EXPECT_EQ(drawn(), from_file);
+    }
     std::filesystem::remove(svg);
   }
   std::filesystem::remove_all(dir);
