@@ -1553,9 +1553,13 @@ TEST(StudyStreams, AMillionRowsInFlatMemory) {
 // the axis is known, and the picture is the same.
 TEST(StudyStreams, CurvesBrokenAtEveryRowAreThePicturesSize) {
 #ifdef CALC_SANITIZED_BUILD
+  // The checked build is slower, and its blocks larger: the figure that tells is
+  // the other build's.
   constexpr int kRows = 50000;
+  constexpr long kPictureKiB = 12 * 1024;
 #else
   constexpr int kRows = 200000;
+  constexpr long kPictureKiB = 6 * 1024;
 #endif
   char dir[] = "/tmp/studies_sections.XXXXXX";
   ASSERT_TRUE(mkdtemp(dir));
@@ -1601,7 +1605,7 @@ TEST(StudyStreams, CurvesBrokenAtEveryRowAreThePicturesSize) {
     SCOPED_TRACE(c.what);
     const long peak = PeakKiB(c.args);
     EXPECT_GT(peak, 0);
-    EXPECT_LT(peak, plain + 6 * 1024) << "peak resident set in KiB, without the plot " << plain;
+    EXPECT_LT(peak, plain + kPictureKiB) << "peak resident set in KiB, without the plot " << plain;
     ASSERT_TRUE(std::filesystem::exists(svg));
     EXPECT_LT(std::filesystem::file_size(svg), 600u * 1024);
     EXPECT_EQ(
