@@ -228,11 +228,13 @@ std::string Console::ProgramName() const {
 
 float Console::InputNumber(const Text& prompt) {
   for (;;) {
-    WriteText(prompt);
+    // A line whole in the input is taken before its prompt is written, which only
+    // the buffer sees: both go out in one append.
     std::string_view line;
     if (whole_entries_ && input_->TakeWholeLine(line)) {
-      stream_->PutEntryLine(line);
+      stream_->PutPromptAndEntryLine(prompt, line);
     } else {
+      WriteText(prompt);
       line = ReadAndEcho(prompt);
     }
     EntryResult result = ConvertEntryInRun(line);

@@ -242,6 +242,20 @@ class Stream final : public TextOutput {
     end_ = p + printable.size() + line_end_size_;
     column_ = 1;
   }
+  // A prompt, the entry taken for it and the line end, in one append.
+  void PutPromptAndEntryLine(const Text& prompt, std::string_view printable) {
+    if (encoding_ != Encoding::Utf8 || prompt.utf8.empty()) {
+      PutKnownText(prompt);
+      return PutEntryLine(printable);
+    }
+    const std::size_t n = prompt.utf8.size();
+    char* p = Reserve(n + printable.size() + 2);
+    Copy(p, prompt.utf8.data(), n);
+    Copy(p + n, printable.data(), printable.size());
+    std::memcpy(p + n + printable.size(), line_end_, 2);
+    end_ = p + n + printable.size() + line_end_size_;
+    column_ = 1;
+  }
   // Room for `count` more bytes, for a caller that forms them in place;
   // TakeAscii then takes the first `count` of them, ASCII characters.
   char* Room(std::size_t count) { return Reserve(count); }
