@@ -203,12 +203,7 @@ class Stream final : public TextOutput {
     Append(text.utf8);
     column_ += static_cast<int>(text.cp866.size());
   }
-  void NewLine() override {
-    // LF, or CR LF: both bytes copied, one or two taken.
-    std::memcpy(Reserve(2), line_end_, 2);
-    end_ += line_end_size_;
-    column_ = 1;
-  }
+  void NewLine() override { EndLineAt(Reserve(2)); }
   // A text and the line end after it, in one append: a result line's unit.
   void PutKnownTextLine(const Text& text) {
     if (encoding_ != Encoding::Utf8 || text.utf8.empty()) {
@@ -218,9 +213,7 @@ class Stream final : public TextOutput {
     const std::size_t n = text.utf8.size();
     char* p = Reserve(n + 2);
     Copy(p, text.utf8.data(), n);
-    std::memcpy(p + n, line_end_, 2);
-    end_ = p + n + line_end_size_;
-    column_ = 1;
+    EndLineAt(p + n);
   }
   void Bell() override {
     *Reserve(1) = static_cast<char>(control::kBell);
@@ -238,9 +231,7 @@ class Stream final : public TextOutput {
   void PutEntryLine(std::string_view printable) {
     char* p = Reserve(printable.size() + 2);
     Copy(p, printable.data(), printable.size());
-    std::memcpy(p + printable.size(), line_end_, 2);
-    end_ = p + printable.size() + line_end_size_;
-    column_ = 1;
+    EndLineAt(p + printable.size());
   }
   // A prompt, the entry taken for it and the line end, in one append.
   void PutPromptAndEntryLine(const Text& prompt, std::string_view printable) {
@@ -252,9 +243,7 @@ class Stream final : public TextOutput {
     char* p = Reserve(n + printable.size() + 2);
     Copy(p, prompt.utf8.data(), n);
     Copy(p + n, printable.data(), printable.size());
-    std::memcpy(p + n + printable.size(), line_end_, 2);
-    end_ = p + n + printable.size() + line_end_size_;
-    column_ = 1;
+    EndLineAt(p + n + printable.size());
   }
   // Room for `count` more bytes, for a caller that forms them in place;
   // TakeAscii then takes the first `count` of them, ASCII characters.
@@ -279,6 +268,13 @@ class Stream final : public TextOutput {
     return end_;
   }
   void Grow(std::size_t count);
+  // The line end written at `p`, the end of the bytes (room for two reserved): LF,
+  // or CR LF, both bytes copied, one or two taken.
+  void EndLineAt(char* p) {
+    std::memcpy(p, line_end_, 2);
+    end_ = p + line_end_size_;
+    column_ = 1;
+  }
   // The program's texts are a few dozen bytes each: copied in pieces of 16, the
   // last one overlapping, they cost less than a call of memcpy (3 % of a batch's
   // time, measured).
