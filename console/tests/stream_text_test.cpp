@@ -34,6 +34,27 @@ TEST(StreamText, LiteralsGoOutAsTheirEncoding) {
   }
 }
 
+// The lines a batch writes most (a unit, an entry, a prompt and its entry) are
+// copied in pieces whose sizes follow the length: every length up to a few pieces,
+// with either line end, and the bytes after them placed where the line ended.
+TEST(StreamText, LinesOfEveryShortLengthAreTheirBytes) {
+  const std::string letters = "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMN";
+  for (std::string_view line_end : {"\n", "\r\n"}) {
+    for (std::size_t n = 0; n <= 40; ++n) {
+      const std::string text = letters.substr(0, n);
+      const std::string entry(text.rbegin(), text.rend());
+      const std::string end(line_end);
+      Stream stream(Encoding::Utf8, line_end);
+      stream.PutEntryLine(entry);
+      stream.PutKnownTextLine(Text{text, text});
+      stream.PutPromptAndEntryLine(Text{text, text}, entry);
+      stream.PutText("z");
+      EXPECT_EQ(stream.pending(), entry + end + text + end + text + entry + end + "z") << n << " bytes";
+      EXPECT_EQ(stream.column(), 2) << n << " bytes";
+    }
+  }
+}
+
 struct TextCase {
   const char* name;
   std::string cp866;
