@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -1460,6 +1461,27 @@ TEST(StudyStreams, EachRowIsAnsweredBeforeTheNextIsGiven) {
 
 // The peak resident set (KiB) of a program run as this test's own child, so that
 // the figure is its alone, with its output going nowhere; -1 when it failed.
+// A large table written in blocks of a thousand rows through one buffer: the
+// spawned child's peak starts from this process's own, and a checked build holds
+// back no freed blocks that it would count. `row` forms row n into its buffer.
+template <typename FormRow>
+bool WriteRows(const std::string& path, std::string_view header, int rows, FormRow row) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (fd < 0) return false;
+  std::string block(header);
+  block.reserve(64 * 1000);
+  bool written = true;
+  for (int n = 0; n < rows && written; n += 1000) {
+    for (int i = n; i < std::min(rows, n + 1000); ++i) {
+      char line[64];
+      block.append(line, static_cast<std::size_t>(row(line, sizeof line, i)));
+    }
+    written = write(fd, block.data(), block.size()) == static_cast<ssize_t>(block.size());
+    block.clear();
+  }
+  return close(fd) == 0 && written;
+}
+
 long PeakKiB(std::vector<std::string> args) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -1491,25 +1513,12 @@ TEST(StudyStreams, AMillionRowsInFlatMemory) {
   char dir[] = "/tmp/studies_rows.XXXXXX";
   ASSERT_TRUE(mkdtemp(dir));
   const std::string path = std::string(dir) + "/rows.csv", svg = std::string(dir) + "/rows.svg";
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  ASSERT_GE(fd, 0);
-  // Written in blocks: the spawned child's peak starts from this process's own.
   // The posts grow, and the others fall; the width A goes up and down, so that U
   // crosses its limit and U1 and U2 break.
-  ASSERT_EQ(write(fd, "km,back,S,R,L,N,P,A\n", 20), 20);
-  // One buffer for every block: nothing freed that a checked build would hold back.
-  std::string block;
-  block.reserve(32 * 1000);
-  for (int b = 0; b < kRows / 1000; ++b) {
-    block.clear();
-    for (int i = 0; i < 1000; ++i) {
-      char row[64];
-      block.append(row, std::snprintf(row, sizeof row, "%d.%03d,%d,0.01,10,25,5,2,%d\n", b, i,
-                                      kRows - 1000 * b - i, 10 + i));
-    }
-    ASSERT_EQ(write(fd, block.data(), block.size()), static_cast<ssize_t>(block.size()));
-  }
-  close(fd);
+  ASSERT_TRUE(WriteRows(path, "km,back,S,R,L,N,P,A\n", kRows, [](char* row, std::size_t size, int n) {
+    return std::snprintf(row, size, "%d.%03d,%d,0.01,10,25,5,2,%d\n", n / 1000, n % 1000, kRows - n,
+                         10 + n % 1000);
+  }));
   const long plain = PeakKiB({LOADCALC_PATH, "--table", path});
   EXPECT_GT(plain, 0);
   EXPECT_LT(plain, 32 * 1024) << "peak resident set in KiB";
@@ -1564,21 +1573,10 @@ TEST(StudyStreams, CurvesBrokenAtEveryRowAreThePicturesSize) {
   char dir[] = "/tmp/studies_sections.XXXXXX";
   ASSERT_TRUE(mkdtemp(dir));
   const std::string path = std::string(dir) + "/sections.csv", svg = std::string(dir) + "/sections.svg";
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(write(fd, "km;back;S;R;L;N;P;A\n", 20), 20);
-  std::string block;
-  block.reserve(40 * 1000);
-  for (int b = 0; b < kRows / 1000; ++b) {
-    block.clear();
-    for (int i = 1000 * b; i < 1000 * (b + 1); ++i) {
-      char row[64];
-      block.append(row, std::snprintf(row, sizeof row, "%d;%d;0,01;%d;25;5;2;%d\n", i, kRows - i,
-                                      5 + (i % 4) * 5, 10 + (i * 7) % 990));
-    }
-    ASSERT_EQ(write(fd, block.data(), block.size()), static_cast<ssize_t>(block.size()));
-  }
-  close(fd);
+  ASSERT_TRUE(WriteRows(path, "km;back;S;R;L;N;P;A\n", kRows, [](char* row, std::size_t size, int n) {
+    return std::snprintf(row, size, "%d;%d;0,01;%d;25;5;2;%d\n", n, kRows - n, 5 + (n % 4) * 5,
+                         10 + (n * 7) % 990);
+  }));
   const long plain = PeakKiB({LOADCALC_PATH, "--table", path});
   EXPECT_GT(plain, 0);
   struct Case {
