@@ -51,12 +51,14 @@ inline void Pin(long double& v) { asm volatile("" : "+t"(v)); }
 inline Checked Ok(long double v) { return {v, Fault::None}; }
 inline Checked Failed(Fault f) { return {0.0L, f}; }
 
-inline bool Finite(long double v) { return std::isfinite(v); }
+inline bool Finite(long double v) {
+  long double z = v - v;
+  return z == z;
+}
 
 // The result of an operation on finite operands.
 inline Checked Result(long double r) {
-  if (std::isnan(r)) return Failed(Fault::Overflow);  // invalid operation
-  if (std::isinf(r)) return Failed(Fault::Overflow);
+  if (!Finite(r)) return Failed(Fault::Overflow);  // an invalid operation or an overflow
   return Ok(r);
 }
 
@@ -115,7 +117,7 @@ inline Checked TwoToThe(long double y) {
   long double r;
   asm("fscale" : "=t"(r) : "0"(square), "u"(n));
   Pin(r);
-  if (std::isinf(r)) return Failed(Fault::Overflow);
+  if (!Finite(r)) return Failed(Fault::Overflow);  // the square is positive: an infinity
   if (y < 0) r = 1 / r;
   Pin(r);
   return Ok(r);
@@ -142,7 +144,6 @@ inline Checked Ln(long double t) {
 
 inline Checked Pow(long double b, long double x) {
   Pin(b);
-  Pin(x);
   if (b > 0) return PositivePower(b, x);
   if (x == 0) return Ok(1.0L);
   Whole w = WholeBelow2To64(x);

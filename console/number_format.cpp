@@ -60,6 +60,13 @@ constexpr std::array<char[2], 100> MakePairs() {
 }
 constexpr std::array<char[2], 100> kPairs = MakePairs();
 
+// 0 to 99 as two digit values, the tens in the low byte.
+constexpr std::array<std::uint16_t, 100> kPairValues = [] {
+  std::array<std::uint16_t, 100> values{};
+  for (int i = 0; i < 100; ++i) values[i] = static_cast<std::uint16_t>(i / 10 | (i % 10) << 8);
+  return values;
+}();
+
 constexpr std::uint64_t kZeros = 0x3030'3030'3030'3030;  // eight '0' bytes
 
 constexpr std::uint64_t kTen7 = 10'000'000;
@@ -140,12 +147,14 @@ std::size_t FormatNumberTo(float value, char* out) {
   }
 
   // The 7 digit values, trailing zeros included, one a byte of one word, d1 in the
-  // lowest byte: split into 4-digit lanes, then pairs, then single digits.
-  const std::uint64_t lanes = (digits / 10'000) | (std::uint64_t{digits % 10'000} << 32);
-  const std::uint64_t hundreds = ((lanes * 5243) >> 19) & 0x0000'007F'0000'007F;  // v / 100
-  const std::uint64_t pairs = hundreds | ((lanes - hundreds * 100) << 16);
-  const std::uint64_t tens = ((pairs * 103) >> 10) & 0x000F'000F'000F'000F;  // v / 10
-  const std::uint64_t values = (tens | ((pairs - tens * 10) << 8)) >> 8;     // 0 to 9 a byte
+  // lowest byte: the first digit, then three pairs from a table (a shorter chain of
+  // multiplications than splitting the whole word).
+  const std::uint32_t high = digits / 10'000;  // d1 d2 d3
+  const std::uint32_t low = digits - high * 10'000;
+  const std::uint32_t first = high / 100;
+  const std::uint64_t values = first | (std::uint64_t{kPairValues[high - first * 100]} << 8) |
+                               (std::uint64_t{kPairValues[low / 100]} << 24) |
+                               (std::uint64_t{kPairValues[low % 100]} << 40);
   const std::uint64_t word = values + kZeros;                                // the characters; the 8th is '0'
 
   // k: d1 ... dk without trailing zeros; the magnitude is that integer times 10^e.

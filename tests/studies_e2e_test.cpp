@@ -1354,24 +1354,33 @@ TEST_F(TempDir, SolveOnceForEachRowOfATable) {
 // ---- Progress --------------------------------------------------------------
 
 TEST_F(TempDir, ALongRunShowsItsProgressOnATerminalOnly) {
-#ifdef CALC_SANITIZED_BUILD
-  const std::string cases = "150000";  // the checked build is ten times slower
-#else
-  const std::string cases = "2000000";
-#endif
-  const std::string sweep = "I=1:" + cases + ":1";
-  // Standard error a terminal, standard output a file: a line that counts.
-  testsupport::PtySession s({.argv = {"/bin/sh", "-c",
-                                      std::string(SCCALC_PATH) + " --sweep " + sweep +
-                                          " S=0.01 R=10 A=100 > '" + dir_ + "/out.csv'"},
-                             .env = kUtf8});
+  // The line shows from the first second on. A sweep of a fixed size can end before
+  // that on a fast machine, so its size comes from a short one: about three seconds.
+  const std::vector<std::string> given = {"S=0.01", "R=10", "A=100"};
+  auto sweep_of = [&](long long n) {
+    std::vector<std::string> argv = {SCCALC_PATH, "--sweep", "I=1:" + std::to_string(n) + ":1"};
+    argv.insert(argv.end(), given.begin(), given.end());
+    return argv;
+  };
+  constexpr long long kProbe = 100000;
+  const auto start = std::chrono::steady_clock::now();
+  PipedResult probe = RunPiped({.argv = sweep_of(kProbe), .env = kUtf8, .stdout_file = "/dev/null"});
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  ASSERT_EQ(probe.status, ExitStatus::Exited(0)) << probe;
+  const long long count = std::clamp(static_cast<long long>(3.0 / seconds * kProbe), kProbe, 1'000'000'000LL);
+  const std::string cases = std::to_string(count);
+
+  // Standard error a terminal, standard output not: a line that counts.
+  std::string command;
+  for (const std::string& word : sweep_of(count)) command += word + " ";
+  testsupport::PtySession s({.argv = {"/bin/sh", "-c", command + "> /dev/null"}, .env = kUtf8});
   ASSERT_TRUE(s.Start());
   ASSERT_TRUE(s.WaitForText("sccalc: cases done: "));
   EXPECT_TRUE(s.WaitForText(" of " + cases + ", "));
   EXPECT_EQ(s.WaitForExit(), ExitStatus::Exited(0));
   EXPECT_EQ(s.Line(1), "") << "the line is erased at the end";
-  // Standard error a pipe: nothing.
-  PipedResult r = Study(kShortCircuit, {"--sweep", sweep, "S=0.01", "R=10", "A=100"});
+  // Standard error a pipe: nothing, over the same long run.
+  PipedResult r = RunPiped({.argv = sweep_of(count), .env = kUtf8, .stdout_file = "/dev/null"});
   EXPECT_EQ(r.status, ExitStatus::Exited(0));
   EXPECT_EQ(r.err, "");
 }
