@@ -126,21 +126,24 @@ std::size_t FormatNumberTo(float value, char* out) {
   const int e2 = q + (31 - std::countl_zero(m));  // 2^e2 <= magnitude < 2^(e2+1)
 
   // 17 truncated significant digits: 10^exp10 <= magnitude < 10^(exp10+1) and the
-  // magnitude is digits17 * 10^(exp10 - 16) plus less than one unit.
+  // magnitude is d * 10^(exp10 - 16) plus less than one unit, d = digits17, or
+  // floor(digits17 / 10) when the estimate of exp10 was one too small.
   int exp10 = FloorLog10Pow2(e2);
-  std::uint64_t digits17 = ScaledFloor(m, q, 16 - exp10);
+  const std::uint64_t digits17 = ScaledFloor(m, q, 16 - exp10);
   assert(digits17 >= kTen16 && digits17 < 10 * kTen17);
+
+  // Then 16 digits, a 17th digit of 5 or more rounding up; their first 8; and 7
+  // digits by the 8th alone, carrying through nines. Nested floors of divisions by
+  // whole numbers are one floor, so the three roundings are one division:
+  // floor((floor(floor((d + 5) / 10) / 10^8) + 5) / 10) = floor((d + 5 + 5 * 10^9) / 10^10),
+  // and with d = floor(digits17 / 10) the same of digits17 with every figure ten times.
+  std::uint32_t digits;
   if (digits17 >= kTen17) {
-    digits17 /= 10;
+    digits = static_cast<std::uint32_t>((digits17 + 50'000'000'050) / 100'000'000'000);
     ++exp10;
+  } else {
+    digits = static_cast<std::uint32_t>((digits17 + 5'000'000'005) / 10'000'000'000);
   }
-
-  // 16 digits, a 17th digit of 5 or more rounding up, then the first 8 of them:
-  // floor(floor((d + 5) / 10) / 10^8) is floor((d + 5) / 10^9), one step on the chain.
-  const std::uint64_t digits8 = (digits17 + 5) / 1'000'000'000;
-
-  // 7 digits by the 8th alone, carrying through nines.
-  std::uint32_t digits = static_cast<std::uint32_t>((digits8 + 5) / 10);
   if (digits == kTen7) {
     digits = static_cast<std::uint32_t>(kTen7 / 10);
     ++exp10;
