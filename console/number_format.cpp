@@ -150,14 +150,14 @@ std::size_t FormatNumberTo(float value, char* out) {
   }
 
   // The 7 digit values, trailing zeros included, one a byte of one word, d1 in the
-  // lowest byte: the first digit, then three pairs from a table (a shorter chain of
-  // multiplications than splitting the whole word).
-  const std::uint32_t high = digits / 10'000;  // d1 d2 d3
-  const std::uint32_t low = digits - high * 10'000;
-  const std::uint32_t first = high / 100;
-  const std::uint64_t values = first | (std::uint64_t{kPairValues[high - first * 100]} << 8) |
-                               (std::uint64_t{kPairValues[low / 100]} << 24) |
-                               (std::uint64_t{kPairValues[low % 100]} << 40);
+  // lowest byte: the first digit, then three pairs from a table, each quotient taken
+  // from the 7 digits themselves so that none waits for another.
+  const std::uint32_t first = digits / 1'000'000;
+  const std::uint32_t ten_thousands = digits / 10'000;
+  const std::uint32_t hundreds = digits / 100;
+  const std::uint64_t values = first | (std::uint64_t{kPairValues[ten_thousands - first * 100]} << 8) |
+                               (std::uint64_t{kPairValues[hundreds - ten_thousands * 100]} << 24) |
+                               (std::uint64_t{kPairValues[digits - hundreds * 100]} << 40);
   const std::uint64_t word = values + kZeros;                                // the characters; the 8th is '0'
 
   // k: d1 ... dk without trailing zeros; the magnitude is that integer times 10^e.
