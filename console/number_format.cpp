@@ -76,6 +76,37 @@ constexpr std::uint64_t kTen17 = 100'000'000'000'000'000;
 // floor(e2 * log10 2), exact for |e2| <= 1650; here e2 is -149 to 127.
 constexpr int FloorLog10Pow2(int e2) { return (e2 * 78913) >> 18; }
 
+// For each exponent field of a normal value from about 1E-11 to 1E17: the 17
+// digits are one 128-bit product, floor(m * 2^q * 10^s) = m * multiplier >> shift
+// with s = 16 - exp10, read from the field alone. Every other field (and 0, the
+// subnormals) has no entry.
+struct FieldScale {
+  std::uint64_t multiplier;  // 5^s, shifted left by q + s when that is not negative
+  std::uint8_t shift;        // -(q + s) when that is positive
+  std::int8_t exp10;         // FloorLog10Pow2 of the field's power of two
+  bool one_product;
+};
+
+constexpr std::array<FieldScale, 256> MakeFieldScales() {
+  std::array<FieldScale, 256> scales{};
+  for (int field = 1; field < 255; ++field) {
+    const int exp10 = FloorLog10Pow2(field - 127);
+    const int s = 16 - exp10;
+    if (s < 0 || kPowersOfFive[s].limb[1] != 0) continue;
+    const std::uint64_t power = kPowersOfFive[s].limb[0];
+    const int shift = field - 150 + s;
+    if (shift >= 0) {
+      if (shift >= 40 || power >= (std::uint64_t{1} << (40 - shift))) continue;  // m * it below 2^64
+      scales[field] = {power << shift, 0, static_cast<std::int8_t>(exp10), true};
+    } else if (-shift < 64) {
+      scales[field] = {power, static_cast<std::uint8_t>(-shift), static_cast<std::int8_t>(exp10), true};
+    }
+  }
+  return scales;
+}
+
+constexpr std::array<FieldScale, 256> kFieldScales = MakeFieldScales();
+
 // floor(m * 2^q * 10^s) for a result below 2^64.
 std::uint64_t ScaledFloor(std::uint32_t m, int q, int s) {
   if (s < 0) {
@@ -128,8 +159,16 @@ std::size_t FormatNumberTo(float value, char* out) {
   // 17 truncated significant digits: 10^exp10 <= magnitude < 10^(exp10+1) and the
   // magnitude is d * 10^(exp10 - 16) plus less than one unit, d = digits17, or
   // floor(digits17 / 10) when the estimate of exp10 was one too small.
-  int exp10 = FloorLog10Pow2(e2);
-  const std::uint64_t digits17 = ScaledFloor(m, q, 16 - exp10);
+  int exp10;
+  std::uint64_t digits17;
+  const FieldScale& scale = kFieldScales[field];
+  if (scale.one_product) {
+    exp10 = scale.exp10;
+    digits17 = static_cast<std::uint64_t>((static_cast<Uint128>(m) * scale.multiplier) >> (scale.shift & 63));
+  } else {
+    exp10 = FloorLog10Pow2(e2);
+    digits17 = ScaledFloor(m, q, 16 - exp10);
+  }
   assert(digits17 >= kTen16 && digits17 < 10 * kTen17);
 
   // Then 16 digits, a 17th digit of 5 or more rounding up; their first 8; and 7
