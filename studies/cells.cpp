@@ -1,5 +1,7 @@
 #include "cells.h"
 
+#include <cstring>
+
 #include "entry_conversion.h"
 #include "keys.h"
 #include "number_format.h"
@@ -100,10 +102,14 @@ std::string CellOutcome(CellFault fault, std::string_view column) {
 }
 
 std::size_t NumberCellTo(float value, char decimal, char* out) {
-  char text[console::kMaxNumberText];
-  std::size_t n = console::FormatNumberTo(value, text);
-  std::size_t skip = text[0] == ' ' ? 1 : 0;
-  for (std::size_t i = skip; i < n; ++i) out[i - skip] = text[i] == '.' ? decimal : text[i];
+  // Formed with its sign position: a positive number's blank is left out.
+  char text[console::kMaxNumberText + 1];
+  const std::size_t n = console::FormatNumberTo(value, text);
+  const std::size_t skip = text[0] == ' ' ? 1 : 0;
+  std::memcpy(out, text + skip, console::kMaxNumberText);
+  if (decimal != '.') {
+    if (void* point = std::memchr(out, '.', n - skip)) *static_cast<char*>(point) = decimal;
+  }
   return n - skip;
 }
 

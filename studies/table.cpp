@@ -241,44 +241,60 @@ TableWriter::TableWriter(ByteSink& sink, Dialect dialect) : sink_(sink), dialect
 }
 
 void TableWriter::Bom() {
-  if (dialect_.bom) buffer_.append(kBom);
+  if (dialect_.bom) Append(kBom);
   if (dialect_.delimiter_line) {
-    buffer_.append("sep=");
-    buffer_.push_back(dialect_.delimiter);
-    buffer_.append(dialect_.line_end);
+    Append("sep=");
+    Append(std::string_view(&dialect_.delimiter, 1));
+    Append(dialect_.line_end);
   }
+}
+
+void TableWriter::Grow(std::size_t count) {
+  const std::size_t capacity = std::max(2 * capacity_, used_ + count + kBlock);
+  auto bytes = std::make_unique_for_overwrite<char[]>(capacity);
+  if (used_ != 0) std::memcpy(bytes.get(), bytes_.get(), used_);
+  bytes_ = std::move(bytes);
+  capacity_ = capacity;
 }
 
 void TableWriter::Field(std::string_view text) {
-  if (!first_in_record_) buffer_.push_back(dialect_.delimiter);
-  first_in_record_ = false;
   bool plain = true;
   for (char c : text) plain &= !special_[static_cast<unsigned char>(c)];
-  if (plain) {
-    buffer_.append(text);
+  if (plain) [[likely]] {
+    // The delimiter is written in any case and kept only after the first field.
+    char* p = Room(text.size() + 1);
+    *p = dialect_.delimiter;
+    p += first_in_record_ ? 0 : 1;
+    if (!text.empty()) std::memcpy(p, text.data(), text.size());
+    used_ = static_cast<std::size_t>(p + text.size() - bytes_.get());
+    first_in_record_ = false;
     return;
   }
-  buffer_.push_back('"');
+  std::string quoted;
+  if (!first_in_record_) quoted.push_back(dialect_.delimiter);
+  first_in_record_ = false;
+  quoted.push_back('"');
   for (char c : text) {
-    if (c == '"') buffer_.push_back('"');
-    buffer_.push_back(c);
+    if (c == '"') quoted.push_back('"');
+    quoted.push_back(c);
   }
-  buffer_.push_back('"');
+  quoted.push_back('"');
+  Append(quoted);
 }
 
 void TableWriter::EndRecord() {
-  buffer_.append(dialect_.line_end);
+  Append(dialect_.line_end);
   first_in_record_ = true;
-  if (buffer_.size() >= kBlock) Flush();
+  if (used_ >= kBlock) Flush();
 }
 
 bool TableWriter::Flush() {
-  if (!buffer_.empty()) {
-    if (!failed_ && !sink_.Write(buffer_)) {
+  if (used_ != 0) {
+    if (!failed_ && !sink_.Write(std::string_view(bytes_.get(), used_))) {
       failed_ = true;
       error_ = errno;
     }
-    buffer_.clear();
+    used_ = 0;
   }
   return !failed_;
 }

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -156,7 +158,20 @@ class TableWriter {
   ByteSink& sink_;
   Dialect dialect_;
   bool special_[256] = {};  // the bytes that make a field quoted
-  std::string buffer_;
+  // Room for `count` more bytes after the `used_` held; the caller adds what it wrote.
+  char* Room(std::size_t count) {
+    if (capacity_ - used_ < count) [[unlikely]]
+      Grow(count);
+    return bytes_.get() + used_;
+  }
+  void Grow(std::size_t count);
+  void Append(std::string_view text) {
+    std::memcpy(Room(text.size()), text.data(), text.size());
+    used_ += text.size();
+  }
+  std::unique_ptr<char[]> bytes_;
+  std::size_t used_ = 0;
+  std::size_t capacity_ = 0;
   bool first_in_record_ = true;
   bool failed_ = false;
   int error_ = 0;
