@@ -51,6 +51,8 @@ inline void Pin(long double& v) { asm volatile("" : "+t"(v)); }
 inline Checked Ok(long double v) { return {v, Fault::None}; }
 inline Checked Failed(Fault f) { return {0.0L, f}; }
 
+// v - v is zero for a finite v and not a number otherwise: cheaper on the x87 unit
+// than comparing the magnitude with the largest extended value, an 80-bit load.
 inline bool Finite(long double v) {
   long double z = v - v;
   return z == z;

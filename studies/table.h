@@ -166,6 +166,7 @@ class TableWriter {
   }
   void Grow(std::size_t count);
   void Append(std::string_view text) {
+    if (text.empty()) return;
     std::memcpy(Room(text.size()), text.data(), text.size());
     used_ += text.size();
   }
