@@ -49,18 +49,7 @@ static_assert(kPowersOfFive[kMaxScale].limb[2] < (std::uint64_t{1} << 40),
 
 static_assert(std::endian::native == std::endian::little, "digits are laid out as words");
 
-// "00" to "99".
-constexpr std::array<char[2], 100> MakePairs() {
-  std::array<char[2], 100> pairs{};
-  for (int i = 0; i < 100; ++i) {
-    pairs[i][0] = static_cast<char>('0' + i / 10);
-    pairs[i][1] = static_cast<char>('0' + i % 10);
-  }
-  return pairs;
-}
-constexpr std::array<char[2], 100> kPairs = MakePairs();
-
-// 0 to 99 as two digit values, the tens in the low byte.
+// 0 to 99 as two digit values, the tens in the low byte; plus 0x3030, "00" to "99".
 constexpr std::array<std::uint16_t, 100> kPairValues = [] {
   std::array<std::uint16_t, 100> values{};
   for (int i = 0; i < 100; ++i) values[i] = static_cast<std::uint16_t>(i / 10 | (i % 10) << 8);
@@ -213,7 +202,8 @@ std::size_t FormatNumberTo(float value, char* out) {
     char* p = out + (k > 1 ? 2 + k : 2);
     p[0] = 'E';
     p[1] = exp10 < 0 ? '-' : '+';
-    std::memcpy(p + 2, kPairs[exp10 < 0 ? -exp10 : exp10], 2);
+    const auto exponent = static_cast<std::uint16_t>(kPairValues[exp10 < 0 ? -exp10 : exp10] + 0x3030);
+    std::memcpy(p + 2, &exponent, 2);
     return static_cast<std::size_t>(p + 4 - out);
   }
   const int before = e + k;  // digits before the point, at most 7
