@@ -96,7 +96,19 @@ constexpr std::array<FieldScale, 256> MakeFieldScales() {
 
 constexpr std::array<FieldScale, 256> kFieldScales = MakeFieldScales();
 
-// floor(m * 2^q * 10^s) for a result below 2^64.
+// Every normal field whose power of five is one limb has its entry: what is left
+// for ScaledFloor is a division or a three-limb product.
+constexpr bool EveryOneLimbFieldHasItsScale() {
+  for (int field = 1; field < 255; ++field) {
+    const int s = 16 - FloorLog10Pow2(field - 127);
+    if (s >= 0 && kPowersOfFive[s].limb[1] == 0 && !kFieldScales[field].one_product) return false;
+  }
+  return true;
+}
+static_assert(EveryOneLimbFieldHasItsScale());
+
+// floor(m * 2^q * 10^s) for a result below 2^64, where kFieldScales has no entry:
+// values of 1E17 and more, and those below about 1E-11 (subnormals included).
 std::uint64_t ScaledFloor(std::uint32_t m, int q, int s) {
   if (s < 0) {
     // m * 2^q / 10^t = (m * 2^(q - t)) / 5^t; here q > t, so the shift loses nothing.
@@ -107,9 +119,7 @@ std::uint64_t ScaledFloor(std::uint32_t m, int q, int s) {
   }
   const Limbs3& p = kPowersOfFive[s];
   int shift = q + s;
-  if (shift >= 0) return (static_cast<std::uint64_t>(m) * p.limb[0]) << shift;
-  // Up to 5^27 the power is one limb, and m * 5^s one 128-bit product.
-  if (p.limb[1] == 0) return static_cast<std::uint64_t>((static_cast<Uint128>(m) * p.limb[0]) >> -shift);
+  assert(shift < 0 && p.limb[1] != 0);
   // The three-limb product m * 5^s, then its bits from -shift upwards.
   Uint128 r0 = static_cast<Uint128>(m) * p.limb[0];
   Uint128 r1 = static_cast<Uint128>(m) * p.limb[1] + (r0 >> 64);
